@@ -27,6 +27,11 @@ const std::vector<CoreFeature>& CoreFeatures() {
 
 namespace {
 
+// How the core names its form-to-tray choice.
+constexpr char kFormTrayText[] = "Automatically Select";
+
+bool IsSlot(std::string_view feature) { return feature == "InputSlot"; }
+
 struct PaperRow {
   const char* keyword;
   short code;
@@ -81,6 +86,7 @@ std::vector<PaperBin> PaperBins(const Ppd& ppd) {
   std::vector<PaperBin> bins;
   const PpdFeature* slot = ppd.Find("InputSlot");
   if (slot == nullptr) return bins;
+  bins.push_back({DMBIN_FORMSOURCE, kFormTrayTable, kFormTrayText});
   for (size_t i = 0; i < slot->options.size() && i < 0x1000; ++i) {
     const PpdOption& o = slot->options[i];
     bins.push_back({o.keyword == "ManualFeed" ? static_cast<WORD>(DMBIN_MANUAL)
@@ -127,7 +133,10 @@ FeatureModel::FeatureModel(const Ppd& ppd) : ppd_(ppd) {
       if (std::strcmp(f.options[i], f.default_option) == 0) index = static_cast<int>(i);
     core_.push_back(index);
   }
-  for (const PpdFeature& f : ppd_.features) ppd_selection_.push_back(f.IndexOf(f.default_option));
+  // The core's own default source is the form-to-tray table, whatever
+  // slot the PPD names.
+  for (const PpdFeature& f : ppd_.features)
+    ppd_selection_.push_back(IsSlot(f.keyword) ? kFormTray : f.IndexOf(f.default_option));
 }
 
 int FeatureModel::CoreIndex(std::string_view feature) const {
@@ -145,7 +154,24 @@ int FeatureModel::PpdIndex(std::string_view feature) const {
 
 std::string FeatureModel::Option(std::string_view feature) const {
   if (int c = CoreIndex(feature); c >= 0) return CoreFeatures()[c].options[core_[c]];
-  if (int p = PpdIndex(feature); p >= 0) return ppd_.features[p].options[ppd_selection_[p]].keyword;
+  if (int p = PpdIndex(feature); p >= 0) {
+    if (ppd_selection_[p] == kFormTray) return kFormTrayTable;
+    if (ppd_selection_[p] < 0) return {};
+    return ppd_.features[p].options[ppd_selection_[p]].keyword;
+  }
+  return {};
+}
+
+std::string FeatureModel::OptionText(std::string_view feature, std::string_view option) const {
+  if (CoreIndex(feature) >= 0) {
+    const std::vector<std::string> options = Options(feature);
+    return std::find(options.begin(), options.end(), option) != options.end() ? std::string(option)
+                                                                             : std::string();
+  }
+  if (int p = PpdIndex(feature); p >= 0) {
+    if (IsSlot(feature) && option == kFormTrayTable) return kFormTrayText;
+    if (const PpdOption* o = ppd_.features[p].Find(option)) return o->text;
+  }
   return {};
 }
 
@@ -160,8 +186,9 @@ bool FeatureModel::Set(std::string_view feature, std::string_view option) {
     return false;
   }
   if (int p = PpdIndex(feature); p >= 0) {
-    const int index = ppd_.features[p].IndexOf(option);
-    if (index < 0) return false;
+    const int index =
+        IsSlot(feature) && option == kFormTrayTable ? kFormTray : ppd_.features[p].IndexOf(option);
+    if (index == -1) return false;
     ppd_selection_[p] = index;
     return true;
   }
@@ -180,6 +207,7 @@ std::vector<std::string> FeatureModel::Options(std::string_view feature) const {
   if (int c = CoreIndex(feature); c >= 0) {
     for (const char* o : CoreFeatures()[c].options) list.push_back(o);
   } else if (int p = PpdIndex(feature); p >= 0) {
+    if (IsSlot(feature)) list.push_back(kFormTrayTable);
     for (const PpdOption& o : ppd_.features[p].options) list.push_back(o.keyword);
   }
   return list;
@@ -194,9 +222,13 @@ void FeatureModel::FromDevmode(const DEVMODEW* dm) {
         core.version == kCoreVersion) {
       for (size_t i = 0; i < core_.size() && i < kMaxCoreFeatures; ++i)
         if (core.core[i] < CoreFeatures()[i].options.size()) core_[i] = core.core[i];
-      for (size_t i = 0; i < ppd_selection_.size() && i < kMaxDocumentFeatures; ++i)
-        if (core.options[i] < ppd_.features[i].options.size() && !ppd_.features[i].installable)
+      for (size_t i = 0; i < ppd_selection_.size() && i < kMaxDocumentFeatures; ++i) {
+        if (ppd_.features[i].installable) continue;
+        if (core.options[i] < ppd_.features[i].options.size())
           ppd_selection_[i] = core.options[i];
+        else if (core.options[i] == kFormTraySelection && IsSlot(ppd_.features[i].keyword))
+          ppd_selection_[i] = kFormTray;
+      }
     }
   }
   // The public fields an application sets win over the core's own copy.
@@ -217,12 +249,11 @@ void FeatureModel::FromDevmode(const DEVMODEW* dm) {
     Set("QVColorMode", dm->dmColor == DMCOLOR_MONOCHROME ? "Black" : "Color");
   if ((dm->dmFields & DM_YRESOLUTION) != 0 && dm->dmYResolution > 0)
     Set("Resolution", std::to_string(dm->dmYResolution) + "dpi");
-  // A paper source: one of the PPD's slots, or the printer's own choice
-  // (the PPD's default slot).
+  // A paper source: the form-to-tray table, one of the PPD's slots, or the
+  // printer's own choice (the PPD's default slot).
   if ((dm->dmFields & DM_DEFAULTSOURCE) != 0) {
     const WORD code = static_cast<WORD>(dm->dmDefaultSource);
-    if (const PpdFeature* slot = ppd_.Find("InputSlot");
-        slot != nullptr && (code == DMBIN_AUTO || code == DMBIN_FORMSOURCE))
+    if (const PpdFeature* slot = ppd_.Find("InputSlot"); slot != nullptr && code == DMBIN_AUTO)
       Set("InputSlot", slot->default_option);
     for (const PaperBin& bin : PaperBins(ppd_))
       if (bin.code == code) Set("InputSlot", bin.keyword);
@@ -241,7 +272,8 @@ void FeatureModel::ToDevmode(DEVMODEW* dm) const {
     for (size_t i = 0; i < core_.size() && i < kMaxCoreFeatures; ++i)
       core.core[i] = static_cast<BYTE>(core_[i]);
     for (size_t i = 0; i < ppd_selection_.size() && i < kMaxDocumentFeatures; ++i)
-      core.options[i] = static_cast<BYTE>(ppd_selection_[i]);
+      core.options[i] = ppd_selection_[i] == kFormTray ? kFormTraySelection
+                                                       : static_cast<BYTE>(ppd_selection_[i]);
     std::memcpy(reinterpret_cast<BYTE*>(dm) + dm->dmSize, &core, sizeof core);
   }
   dm->dmOrientation = Option("%Orientation") == "Portrait" ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
@@ -487,6 +519,8 @@ HRESULT FeatureModel::GetOptionAttribute(PCSTR feature, PCSTR option, PCSTR attr
         }
       }
     }
+    if (IsSlot(feature) && std::string_view(option) == kFormTrayTable && a == "DisplayName")
+      return PutUnicode(kFormTrayText, type, data, size, needed);
   } else if (int c = CoreIndex(feature); c >= 0) {
     const auto& options = CoreFeatures()[c].options;
     for (const char* o : options)

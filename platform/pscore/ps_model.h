@@ -33,6 +33,11 @@ struct CoreDevmode {
 };
 static_assert(sizeof(CoreDevmode) == 152);
 inline constexpr BYTE kNoSelection = 0xFF;
+// The paper source the core adds before the PPD's own: the tray the
+// form-to-tray table assigns the job's form to (DMBIN_FORMSOURCE), its
+// default. Kept in the core's part as this index.
+inline constexpr char kFormTrayTable[] = "*UseFormTrayTable";
+inline constexpr BYTE kFormTraySelection = 0xFE;
 
 // The "%" features the core itself offers.
 struct CoreFeature {
@@ -59,6 +64,8 @@ class FeatureModel {
 
   // The option of a feature, or empty for an unknown one.
   std::string Option(std::string_view feature) const;
+  // The text a person reads for an option of a feature; empty when unknown.
+  std::string OptionText(std::string_view feature, std::string_view option) const;
   // False when the feature or the option is unknown.
   bool Set(std::string_view feature, std::string_view option);
 
@@ -92,12 +99,14 @@ class FeatureModel {
 
   const Ppd& ppd_;
   std::vector<int> core_;  // per CoreFeatures() row
-  std::vector<int> ppd_selection_;
+  std::vector<int> ppd_selection_;  // kFormTray for the form-to-tray table
+  static constexpr int kFormTray = -2;
 };
 
-// The paper sources an application chooses by dmDefaultSource: the PPD's
+// The paper sources an application chooses by dmDefaultSource: the
+// core's form-to-tray choice as DMBIN_FORMSOURCE, then the PPD's
 // InputSlot options in its order, the manual feed as DMBIN_MANUAL and each
-// other slot as DMBIN_USER plus its place in the list, named by its
+// other slot as DMBIN_USER plus its place in the PPD's list, named by its
 // translation.
 struct PaperBin {
   WORD code;

@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include <iostream>
+#include <new>
 #include <ostream>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +37,15 @@ bool PostScriptRoad(int argc, char** argv) {
 // kernel is asked to back it with transparent huge pages, which costs a
 // fraction of the time of faulting it in 4 KiB at a time. Room not touched
 // costs no memory.
+// Under a limit on the process's memory (ulimit -v, ulimit -d) a growth of
+// that size may be refused where the block asked for would fit: the heap
+// then grows as it needs.
 void HeapInHugePages() {
   constexpr size_t kHeapStep = 96 << 20;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
+  }
   mallopt(M_TOP_PAD, kHeapStep);
   void* first = malloc(1 << 20);
   if (first == nullptr) return;
@@ -45,6 +54,17 @@ void HeapInHugePages() {
   const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
   if (top > start) madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
   free(first);
+}
+
+// The command, ended with its one line when the system refuses it memory
+// outside a print's worker (which says so for its page itself).
+int RunSaying(const std::vector<std::string>& args, std::ostream& err) {
+  try {
+    return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
+  } catch (const std::bad_alloc&) {
+    err << "pdfprint: the print cannot start: more memory than the system gives\n" << std::flush;
+    return kExitFailed;
+  }
 }
 
 }  // namespace
@@ -61,8 +81,8 @@ int main(int argc, char** argv) {
   // print runs, the libraries' lines on it are taken and said by the
   // command (pp_messages.h).
   const int errFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (errFd < 0) return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+  if (errFd < 0) return RunSaying(args, std::cerr);
   __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
   std::ostream err(&errBuffer);
-  return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
+  return RunSaying(args, err);
 }

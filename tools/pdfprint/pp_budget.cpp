@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <new>
 #include <streambuf>
 #include <string_view>
@@ -27,12 +28,23 @@
 #endif
 #endif
 #ifdef PP_LEAK_CHECKED
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
+#endif
+// A sanitizer brings its own allocator, and the allocation functions below
+// would take its place.
+#if defined(PP_LEAK_CHECKED) || defined(__SANITIZE_THREAD__)
+#define PP_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PP_OWN_ALLOCATOR 1
+#endif
 #endif
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +70,51 @@ constexpr int kLookMilliseconds = 20;
 int g_report = -1;
 int g_ack = -1;
 int g_part = kPartOpening;
+// In a worker: its budget, and the pages it has begun.
+PrintBudget g_budget;
+int g_pagesBegun = 0;
+
+// The processor time `part` may take, `pages` pages begun (kPartFinishing
+// has the time of each page printed).
+double Allowed(const PrintBudget& budget, int part, int pages) {
+  return budget.seconds * (part == kPartFinishing ? std::max(pages, 1) : 1);
+}
+
+// This process's processor time.
+double OwnSeconds() {
+  timespec t{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The worker keeps its budget itself as well, with the kernel's limit of
+// processor time (SIGXCPU): the watch that kills it may not run (a command
+// stopped with SIGSTOP, a machine starved). The limit gives the part its
+// whole time from its start, and a second more, so that the watch, which
+// counts what a part spent before, speaks first when it runs.
+void LimitOwnTime(int part) {
+  if (!(g_budget.seconds > 0)) return;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_CPU, &limit) != 0) return;
+  const double until = OwnSeconds() + Allowed(g_budget, part, g_pagesBegun) + 1;
+  auto seconds = static_cast<rlim_t>(until) + 1;
+  if (limit.rlim_max != RLIM_INFINITY) seconds = std::min(seconds, limit.rlim_max);
+  limit.rlim_cur = seconds;
+  ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+// How many processes the kernel's out-of-memory killer has ended since the
+// system started; -1 when it cannot be read.
+long OutOfMemoryKills() {
+  FILE* file = std::fopen("/proc/vmstat", "re");
+  if (file == nullptr) return -1;
+  char name[64];
+  long value = 0, kills = -1;
+  while (std::fscanf(file, "%63s %ld", name, &value) == 2)
+    if (std::strcmp(name, "oom_kill") == 0) kills = value;
+  std::fclose(file);
+  return kills;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   return pp_WriteAll(fd, {static_cast<const std::uint8_t*>(data), size}) == 0;
@@ -120,6 +177,24 @@ void NoMemory() {
   ::_exit(kExitFailed);
 }
 
+#ifdef PP_LEAK_CHECKED
+// The address sanitizer's allocator ends the process on a refused
+// allocation instead of answering it, after its report, which says what
+// it was; when the address space is gone it cannot even make the report,
+// and ends without one.
+bool g_reported = false;
+bool g_reportedMemory = false;
+void OnSanitizerReport(const char* report) {
+  g_reported = true;
+  if (report == nullptr) return;
+  for (const char* refusal : {"out of memory", "allocation-size-too-big", "failed to allocate"})
+    if (std::strstr(report, refusal) != nullptr) g_reportedMemory = true;
+}
+void OnSanitizerDeath() {
+  if (!g_reported || g_reportedMemory) Send(kNoMemory, nullptr, 0);
+}
+#endif
+
 // The libraries abort on a refused allocation (after a line of their own
 // on the standard error): the watch is told with errno, which says
 // whether memory ran out; the abort then goes on.
@@ -150,22 +225,23 @@ class Watch {
     used_[part_] += now - started_;
     started_ = now;
     part_ = part;
-    // Opening goes on after pages read in search of the document's colour
-    // profile: the pages counted for finishing are those drawn after it.
-    if (part == kPartOpening) {
-      std::erase_if(used_, [](const auto& entry) { return entry.first > 0; });
-      pages_ = 0;
+    // A part the print comes back to (a page read for its limits, for the
+    // document's colour profile, then drawn) goes on with what it spent.
+    if (part > 0 && used_.count(part) == 0) {
+      used_[part] = 0;
+      ++pages_;
     }
-    if (part > 0 && used_.count(part) == 0) ++pages_;
   }
   int Part() const { return part_; }
+  // The processor time the part it is in may take.
+  double Allowed() const { return ::Allowed(budget_, part_, pages_); }
 
   // What the worker is past, or empty: "more than 120 s of processor
   // time", "more than 4096 MiB of memory".
   std::string Over() const {
     if (budget_.seconds > 0) {
       const double spent = Spent();
-      const double allowed = budget_.seconds * (part_ == kPartFinishing ? std::max(pages_, 1) : 1);
+      const double allowed = Allowed();
       if (spent > allowed) {
         char line[64];
         std::snprintf(line, sizeof line, "more than %g s of processor time", allowed);
@@ -209,7 +285,7 @@ class Watch {
   int statm_ = -1;
   long baseline_ = 0;
   int part_ = kPartOpening;
-  int pages_ = 0;  // pages begun
+  int pages_ = 0;  // pages begun (those printed: no other page is read)
   double started_ = 0;
   std::map<int, double> used_;
 };
@@ -242,9 +318,19 @@ bool OnlyThread() {
 
 }  // namespace
 
+PrintBudget pp_BudgetAtResolution(const PrintBudget& budget, int dpi) {
+  constexpr int kBaseDpi = 600;
+  PrintBudget scaled = budget;
+  if (dpi > kBaseDpi) scaled.seconds *= (static_cast<double>(dpi) / kBaseDpi) * dpi / kBaseDpi;
+  return scaled;
+}
+
 void pp_BudgetPart(int part) {
   if (g_report < 0 || part == g_part) return;
   g_part = part;
+  static std::set<int> begun;
+  if (part > 0 && begun.insert(part).second) ++g_pagesBegun;
+  LimitOwnTime(part);
   SendNumber(kPart, part);
   char ack = 0;
   ssize_t got;
@@ -279,6 +365,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
 #ifdef PP_LEAK_CHECKED
   const bool alone = OnlyThread();
 #endif
+  const long killsBefore = OutOfMemoryKills();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
@@ -287,9 +374,15 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != watcher) ::_exit(kExitFailed);
     g_report = report[1];
+    g_budget = budget;
+    LimitOwnTime(kPartOpening);
     g_ack = ack[0];
     std::signal(SIGABRT, Aborting);
     std::set_new_handler(NoMemory);
+#ifdef PP_LEAK_CHECKED
+    __asan_set_error_report_callback(OnSanitizerReport);
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
     int status = kExitFailed;
     {
       RelayBuffer outBuffer(kOut), errBuffer(kErr);
@@ -420,11 +513,19 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     line = PartLine(part, input, true) + verdict + " (--budget gives more)";
   } else if (garbled) {
     line = PartLine(part, input, false) + "the print stopped (its worker sent what it never sends)";
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+    // Its own limit of processor time, while the watch did not run.
+    char allowed[64];
+    std::snprintf(allowed, sizeof allowed, "more than %g s of processor time", watch.Allowed());
+    line = PartLine(part, input, true) + allowed + " (--budget gives more)";
   } else if (noMemory || abortError == ENOMEM ||
-             (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
-    // SIGKILL from elsewhere than the watch: the kernel's out-of-memory
-    // killer, in all likelihood.
+             (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+              (killsBefore < 0 || OutOfMemoryKills() != killsBefore))) {
+    // SIGKILL from elsewhere than the watch while the kernel's
+    // out-of-memory killer ended a process: this one, in all likelihood.
     line = PartLine(part, input, true) + "more memory than the system gives";
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    line = PartLine(part, input, false) + "the print was stopped from outside (killed)";
   } else {
     const char* name = ::strsignal(WTERMSIG(status));
     line = PartLine(part, input, false) + "the print stopped (" + (name != nullptr ? name : "a signal") + ")";
@@ -432,3 +533,67 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   Say(err, line);
   return kExitFailed;
 }
+
+#ifndef PP_OWN_ALLOCATOR
+// The process's allocation functions: the C library's own, except that in
+// a worker a refused allocation ends the print (NoMemory). The libraries
+// that draw a page make do with a block they were refused (poppler leaves
+// the image out, cairo the drawing): a page printed so would be a page
+// with content missing, called printed. Outside a worker nothing changes.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void* __libc_valloc(size_t size);
+void* __libc_pvalloc(size_t size);
+}
+
+// Exported: the libraries the command loads call these.
+#define PP_EXPORTED __attribute__((visibility("default")))
+
+namespace {
+
+void* Given(void* block, bool asked) {
+  if (block == nullptr && asked && g_report >= 0) NoMemory();
+  return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+PP_EXPORTED void* malloc(size_t size) noexcept { return Given(__libc_malloc(size), true); }
+PP_EXPORTED void* calloc(size_t count, size_t size) noexcept {
+  return Given(__libc_calloc(count, size), count != 0 && size != 0);
+}
+// A size of 0 frees the block: nothing is refused.
+PP_EXPORTED void* realloc(void* block, size_t size) noexcept {
+  return Given(__libc_realloc(block, size), size != 0 || block == nullptr);
+}
+PP_EXPORTED void* reallocarray(void* block, size_t count, size_t size) noexcept {
+  size_t total = 0;
+  if (__builtin_mul_overflow(count, size, &total)) {
+    errno = ENOMEM;
+    return Given(nullptr, true);
+  }
+  return realloc(block, total);
+}
+PP_EXPORTED void* memalign(size_t alignment, size_t size) noexcept {
+  return Given(__libc_memalign(alignment, size), true);
+}
+PP_EXPORTED void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  return Given(__libc_memalign(alignment, size), true);
+}
+PP_EXPORTED void* valloc(size_t size) noexcept { return Given(__libc_valloc(size), true); }
+PP_EXPORTED void* pvalloc(size_t size) noexcept { return Given(__libc_pvalloc(size), true); }
+PP_EXPORTED int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* given = Given(__libc_memalign(alignment, size), true);
+  if (given == nullptr) return ENOMEM;
+  *block = given;
+  return 0;
+}
+
+}  // extern "C"
+#endif

@@ -275,6 +275,15 @@ std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& op
   return pages;
 }
 
+std::string pp_CheckJobLength(const PdfDocument& pdf, const PrintOptions& options) {
+  if (options.driver == PrintDriver::kPostScript) return {};
+  const size_t pages = pp_SelectedPages(pdf, options, nullptr).size();
+  if (pages <= kMostPclXlJobPages) return {};
+  return options.input + ": " + std::to_string(pages) +
+         " pages to print; a job of the PCL XL driver holds at most " +
+         std::to_string(kMostPclXlJobPages) + " (--pages prints part of the document)";
+}
+
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
                       const PageProgress& progress, const JobSink& sink) {
@@ -294,9 +303,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   std::vector<BYTE> jobDevmode = devmode;
   std::unique_ptr<ColourProfileFile> profile;
   {
-    // Each page's resources read are part of that page's budget.
+    // Each page's resources read are part of that page's budget; only the
+    // pages printed are read.
     const std::vector<std::uint8_t> bytes =
-        pdf.ColourProfile([](int page) { pp_BudgetPart(page); });
+        pdf.ColourProfile([](int page) { pp_BudgetPart(page); }, pages);
     pp_BudgetPart(kPartOpening);
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);

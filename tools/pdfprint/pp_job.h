@@ -72,6 +72,15 @@ void pp_DropJob(const char16_t* printer, DWORD id);
 std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& options,
                                   std::string* error);
 
+// The most pages one job of the PCL XL driver holds: past it the driver
+// fails the job halfway.
+inline constexpr size_t kMostPclXlJobPages = 32768;
+
+// Empty when the pages `options` select from `pdf` fit one job of the
+// driver they name; else the line that refuses the print before anything
+// is drawn.
+std::string pp_CheckJobLength(const PdfDocument& pdf, const PrintOptions& options);
+
 // The orientation that fits the first page the range selects: landscape
 // when it is wider than high, else portrait.
 short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages);

@@ -124,132 +124,146 @@ bool ParseBudget(std::string_view text, PrintBudget& budget) {
   return true;
 }
 
-// One option, with how its value is checked and stored.
+// One option, with how its value is checked and stored, and what the help
+// text and the README's table of options say of it (both made from this
+// table).
 struct ValueOption {
   const char* name;                 // without the dashes
   char shortName;                   // 0: none
   const char* argument;             // in the help text; null: a switch that takes no value
-  const char* help;                 // what it does; the values follow
+  const char* help;                 // what it does
+  const char* values;               // the values in words; with choices, said after their names
+  const char* fallback;             // what holds when the option is not given
+  const char* road;                 // the drivers it is for: "both", "PCL XL" or "PostScript"
   std::span<const Choice> choices;  // empty: checked by `store` itself
   bool (*store)(PrintOptions&, std::string_view, int);
 };
 
+constexpr const char* kBoth = "both";
+
 // clang-format off
 const ValueOption kValueOptions[] = {
-    {"output", 'o', "FILE", "the job file (default: the PDF's name with .prn, in the current folder)", {},
+    {"output", 'o', "FILE", "the job file", "a file, a device or a FIFO",
+     "the PDF's name with .prn (.ps with --driver ps), in the current folder", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.output = v;
        return !v.empty();
      }},
-    {"paper", 0, "NAME", "paper size (default: the printer's)", kPapers,
+    {"driver", 0, "NAME", "the printer's driver: PCL XL, or PostScript into a .ps job", nullptr, "pclxl", kBoth,
+     kDrivers,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.driver = static_cast<PrintDriver>(n);
+       return true;
+     }},
+    {"paper", 0, "NAME", "paper size", nullptr, "the printer's (Letter)", kBoth, kPapers,
      [](PrintOptions& o, std::string_view, int n) {
        o.paper = static_cast<short>(n);
        return true;
      }},
-    {"orientation", 0, "NAME",
-     "page orientation of every page (default: the paper turns with the first page printed, and a page of "
-     "the other orientation is turned on it)",
-     kOrientations,
+    {"orientation", 0, "NAME", "page orientation of every page", nullptr,
+     "the paper turns with the first page printed, and a page of the other orientation is turned on it",
+     kBoth, kOrientations,
      [](PrintOptions& o, std::string_view, int n) {
        o.orientation = static_cast<short>(n);
        return true;
      }},
-    {"copies", 'n', "N", "copies of the document, 1 to 999 (default: 1)", {},
+    {"copies", 'n', "N", "copies of the document", "1 to 999", "1", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > kMaxCopies) return false;
        o.copies = static_cast<short>(*n);
        return true;
      }},
-    {"collate", 0, "on|off", "copies printed as whole sets (default: on)", kOnOff,
+    {"collate", 0, "on|off", "copies printed as whole sets", nullptr, "on", kBoth, kOnOff,
      [](PrintOptions& o, std::string_view, int n) {
        o.collate = static_cast<short>(n);
        return true;
      }},
-    {"duplex", 0, "NAME", "2-sided printing, flipped on the long or the short edge (default: off)", kDuplex,
+    {"duplex", 0, "NAME", "2-sided printing, flipped on the long or the short edge", nullptr, "off", kBoth,
+     kDuplex,
      [](PrintOptions& o, std::string_view, int n) {
        o.duplex = static_cast<short>(n);
        return true;
      }},
-    {"binding", 0, "SIDE", "the side of the page that is bound (default: none)", kBinding,
-     [](PrintOptions& o, std::string_view, int n) {
-       o.binding = static_cast<std::uint16_t>(n);
-       return true;
-     }},
-    {"nup", 0, "N", "pages per sheet (default: 1)", kNup,
+    {"nup", 0, "N", "pages per sheet", "PostScript: 1, 2, 4, 16", "1", kBoth, kNup,
      [](PrintOptions& o, std::string_view, int n) {
        o.nup = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"color", 0, "MODE", "colour mode; auto decides per page (default: auto)", kColor,
-     [](PrintOptions& o, std::string_view, int n) {
-       o.colorMode = static_cast<std::uint16_t>(n);
-       return true;
-     }},
-    {"resolution", 'r', "DPI", "device resolution (default: 600)", kResolution,
-     [](PrintOptions& o, std::string_view, int n) {
-       o.resolution = static_cast<short>(n);
-       return true;
-     }},
-    {"compression", 0, "NAME", "compression of the page images (default: lossless)", kCompression,
-     [](PrintOptions& o, std::string_view, int n) {
-       o.compression = static_cast<std::uint16_t>(n);
-       return true;
-     }},
-    {"tray", 0, "NAME", "the paper tray; tray2 needs the optional tray (default: the printer's)", kTrays,
-     [](PrintOptions& o, std::string_view, int n) {
-       o.tray = static_cast<short>(n);
-       return true;
-     }},
-    {"layout", 0, "NAME", "pages as they are, one page over several sheets, or a folded booklet "
-     "(default: normal)", kLayouts,
+    {"layout", 0, "NAME", "pages as they are, one page over several sheets, or a folded booklet",
+     "PostScript: no poster", "normal", kBoth, kLayouts,
      [](PrintOptions& o, std::string_view, int n) {
        o.layout = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
-     "corner and not fitted to the paper, 25 to 400; PostScript only (default: 100)", {},
+    {"binding", 0, "SIDE", "the side of the page that is bound", "PostScript: left or right, of a booklet",
+     "none", kBoth, kBinding,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.binding = static_cast<std::uint16_t>(n);
+       return true;
+     }},
+    {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left corner "
+     "and not fitted to the paper (not with --fit)", "25 to 400", "100", "PostScript", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < kMinScale || *n > kMaxScale) return false;
        o.scale = static_cast<short>(*n);
        return true;
      }},
-    {"mode", 0, "NAME", "how pages are sent: the PDF's own paths, images and text, or images rendered here "
-     "(default: vector; raster serves better for a page the printer may draw differently: transparency "
-     "groups, blend modes, shadings its interpreter lacks)",
-     kModes,
+    {"color", 0, "MODE", "colour mode; auto decides per page", nullptr, "auto", kBoth, kColor,
      [](PrintOptions& o, std::string_view, int n) {
-       o.mode = static_cast<PrintMode>(n);
+       o.colorMode = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"fit", 0, nullptr, "scale every page to fit the printable area (default: only a page larger than the paper)", {},
-     [](PrintOptions& o, std::string_view, int) {
-       o.scaling = PageScaling::kFit;
-       return true;
-     }},
-    {"no-fit", 0, nullptr, "print every page at 100 %, cutting what lies off the paper", {},
-     [](PrintOptions& o, std::string_view, int) {
-       o.scaling = PageScaling::kNone;
-       return true;
-     }},
-    {"ignore-permissions", 0, nullptr, "print a PDF whose permissions forbid printing", {},
-     [](PrintOptions& o, std::string_view, int) {
-       o.ignorePermissions = true;
-       return true;
-     }},
-    {"driver", 0, "NAME", "the printer's driver: PCL XL, or PostScript into a .ps job (default: pclxl)", kDrivers,
+    {"resolution", 'r', "DPI", "device resolution", nullptr, "600", kBoth, kResolution,
      [](PrintOptions& o, std::string_view, int n) {
-       o.driver = static_cast<PrintDriver>(n);
+       o.resolution = static_cast<short>(n);
        return true;
      }},
-    {"pages", 0, "RANGE", "pages to print, for example 1-3,5,8- (default: all)", {},
+    {"tray", 0, "NAME", "the paper tray; tray2 needs the optional tray", nullptr, "the printer's", kBoth, kTrays,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.tray = static_cast<short>(n);
+       return true;
+     }},
+    {"pages", 0, "RANGE", "pages to print", "ranges such as 1-3,5,8-", "all", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.pages.clear();
        return ParseSpans(v, o.pages);
      }},
-    {"port", 0, "HOST:PORT", "print to the printer at that address (raw TCP, port 9100 when none is given) "
-     "through the printer's language monitor instead of into a job file", {},
+    {"fit", 0, nullptr, "every page scaled to fit the printable area and centred", nullptr,
+     "only a page larger than the paper is scaled down and centred", kBoth, {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.scaling = PageScaling::kFit;
+       return true;
+     }},
+    {"no-fit", 0, nullptr, "every page printed at 100 % from the paper's corner, cutting what lies off the paper",
+     nullptr, "only a page larger than the paper is scaled down and centred", kBoth, {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.scaling = PageScaling::kNone;
+       return true;
+     }},
+    {"mode", 0, "NAME", "how pages are sent: the PDF's own paths, images and text, or images rendered here "
+     "(raster serves better for a page the printer may draw differently: transparency groups, blend modes, "
+     "shadings its interpreter lacks)",
+     nullptr, "vector", "PCL XL", kModes,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.mode = static_cast<PrintMode>(n);
+       return true;
+     }},
+    {"compression", 0, "NAME", "compression of the page images", nullptr, "lossless", "PCL XL", kCompression,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.compression = static_cast<std::uint16_t>(n);
+       return true;
+     }},
+    {"ignore-permissions", 0, nullptr, "print a PDF whose permissions forbid printing", nullptr,
+     "a PDF that forbids printing is refused", kBoth, {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.ignorePermissions = true;
+       return true;
+     }},
+    {"port", 0, "HOST[:PORT]", "print to the printer at that address (raw TCP, port 9100 when none is given) "
+     "through the printer's language monitor instead of into a job file", "HOST[:PORT]", "into a job file",
+     kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        std::string host;
        std::uint16_t port = 0;
@@ -257,7 +271,7 @@ const ValueOption kValueOptions[] = {
        return pp_ParsePort(o.port, host, port);
      }},
     {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing for that "
-     "long (it has two minutes more to report the job printed), 1 to 3600 (default: 60)", {},
+     "long (it has two minutes more to report the job printed)", "1 to 3600", "60", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
@@ -265,8 +279,8 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"snmp-community", 0, "NAME",
-     "the read community of the printer at --port's SNMP agent, kept on the system root for later prints "
-     "(1 to 31 printable characters; default: the one kept, else the language monitor's own)", {},
+     "the read community of the printer at --port's SNMP agent, kept on the system root for later prints",
+     "1 to 31 printable characters", "the one kept, else the language monitor's own", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        if (v.empty() || v.size() > 31) return false;
        for (const char c : v)
@@ -276,18 +290,56 @@ const ValueOption kValueOptions[] = {
      }},
     {"budget", 0, "SECONDS[,MIB]",
      "processor time for opening the PDF and for each page, and memory for the whole print, past which "
-     "the print is stopped as too large; none lifts either or both (default: 120,4096)", {},
+     "the print is stopped as too large",
+     "SECONDS 1 to 86400, MIB 64 to 1048576; none lifts either or both", "120,4096", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) { return ParseBudget(v, o.budget); }},
-    {"sysroot", 0, "DIR",
-     "the system root the printer is installed in (default: $VORN_SYSROOT, else a folder in the user's data "
-     "folder)",
-     {},
+    {"sysroot", 0, "DIR", "the system root the printer is installed in", "a folder",
+     "$VORN_SYSROOT, else a folder in the user's data folder", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.sysroot = v;
        return !v.empty();
      }},
+    {"quiet", 'q', nullptr, "no progress lines and no summary", nullptr, "progress and summary lines shown",
+     kBoth, {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.quiet = true;
+       return true;
+     }},
+    {"help", 'h', nullptr, "these lines, and nothing printed", nullptr, "", kBoth, {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.help = true;
+       return true;
+     }},
 };
 // clang-format on
+
+// The values of an option in words: the names it takes, then what its
+// table says of them.
+std::string ValuesOf(const ValueOption& option, bool marked) {
+  std::string text;
+  for (const Choice& c : option.choices) {
+    if (!text.empty()) text += ", ";
+    text += marked ? std::string("`") + c.name + "`" : std::string(c.name);
+  }
+  if (option.values != nullptr) text += (text.empty() ? "" : "; ") + std::string(option.values);
+  return text;
+}
+
+// The option as a person types it: "-o, --output FILE".
+std::string Spelled(const ValueOption& option) {
+  std::string text;
+  if (option.shortName != 0) text += std::string("-") + option.shortName + ", ";
+  text += std::string("--") + option.name;
+  if (option.argument != nullptr) text += std::string(" ") + option.argument;
+  return text;
+}
+
+// What a bad value is told: the values and the default.
+std::string Expected(const ValueOption& option) {
+  std::string text = ValuesOf(option, false);
+  if (*option.fallback != 0) text += (text.empty() ? "" : "; ") + std::string("default: ") + option.fallback;
+  return text;
+}
 
 const ValueOption* FindOption(std::string_view arg) {
   for (const ValueOption& option : kValueOptions) {
@@ -319,14 +371,6 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
       onlyFiles = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-      return result;
-    }
-    if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-      continue;
-    }
     // --name=value or --name value (-x value for the short forms).
     std::string_view value;
     bool inlineValue = false;
@@ -341,8 +385,11 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
       return result;
     }
     if (option->argument == nullptr) {
+      // A switch is on when given: --quiet=yes is refused, not read as a
+      // choice of its own.
       if (inlineValue) {
-        result.error = "option --" + std::string(option->name) + " takes no value";
+        result.error = "option --" + std::string(option->name) + " takes no value (give --" +
+                       option->name + " alone)";
         return result;
       }
     } else if (!inlineValue) {
@@ -364,9 +411,11 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
     }
     if (!option->store(options, value, number)) {
       result.error = "bad value '" + std::string(value) + "' for --" + option->name + " (" +
-                     option->help + ")";
+                     Expected(*option) + ")";
       return result;
     }
+    // --help stops the reading: nothing after it is checked.
+    if (options.help) return result;
   }
   // A scale asked for is the scale printed: fitting the page would undo it.
   if (options.scale && options.scaling == PageScaling::kFit) {
@@ -377,31 +426,81 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
   return result;
 }
 
+namespace {
+
+// `text` from column `column` on, its words wrapped before column 100
+// onto lines that begin `indent` columns in.
+std::string Wrapped(const std::string& text, std::size_t indent, std::size_t column) {
+  constexpr std::size_t kWidth = 100;
+  std::string out;
+  std::size_t at = column;
+  bool first = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view word = std::string_view(text).substr(start, end - start);
+    if (!first && at + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(indent, ' ');
+      at = indent;
+    } else if (!first) {
+      out += ' ';
+      ++at;
+    }
+    out += word;
+    at += word.size();
+    first = false;
+    start = end + 1;
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
 std::string pp_HelpText() {
+  constexpr std::size_t kIndent = 29;
   std::string text =
       "usage: pdfprint [options] FILE.pdf\n"
       "Prints a PDF through the Vorn Color Laser M640xe's PCL XL or PostScript driver into a job\n"
-      "file or to a printer.\n"
+      "file or to a printer. An option is for both drivers unless its road is named.\n"
       "\n";
   for (const ValueOption& option : kValueOptions) {
-    std::string left = "  ";
-    left +=
-        option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string("    ");
-    left += std::string("--") + option.name;
-    if (option.argument != nullptr) left += std::string(" ") + option.argument;
-    if (left.size() < 28) left.resize(28, ' ');
-    text += left + " " + option.help + "\n";
-    if (!option.choices.empty())
-      text += std::string(29, ' ') + "values: " + Names(option.choices) + "\n";
+    std::string left = "  " + std::string(option.shortName != 0 ? "" : "    ") + Spelled(option);
+    if (left.size() < kIndent) left.resize(kIndent, ' ');
+    else left += ' ';
+    text += left + Wrapped(option.help, kIndent, left.size());
+    const std::string values = ValuesOf(option, false);
+    const std::string pad(kIndent, ' ');
+    if (!values.empty()) text += pad + Wrapped("values: " + values, kIndent, kIndent);
+    if (*option.fallback != 0) text += pad + Wrapped("default: " + std::string(option.fallback), kIndent, kIndent);
+    if (std::string_view(option.road) != kBoth) text += pad + "road: " + option.road + "\n";
   }
   text +=
-      "  -q, --quiet                no progress lines and no summary\n"
-      "  -h, --help                 this text\n"
       "\n"
       "A progress line per page goes to the terminal; the summary gives pages, bytes and time.\n"
       "Exit status: 0 when the whole job was written, 1 when printing failed, 2 for a bad command "
       "line.\n";
   return text;
+}
+
+std::string pp_OptionsTable() {
+  // A cell's text: a bar would end the cell.
+  const auto cell = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+  };
+  std::string table =
+      "| option | what it does | values | default | road |\n"
+      "|---|---|---|---|---|\n";
+  for (const ValueOption& option : kValueOptions) {
+    std::string spelled;
+    if (option.shortName != 0) spelled += std::string("`-") + option.shortName + "`, ";
+    spelled += std::string("`--") + option.name + (option.argument != nullptr ? std::string(" ") + option.argument : "") + "`";
+    table += "| " + cell(spelled) + " | " + cell(option.help) + " | " + cell(ValuesOf(option, true)) +
+             " | " + cell(option.fallback) + " | " + option.road + " |\n";
+  }
+  return table;
 }
 
 bool pp_PageSelected(const std::vector<PageSpan>& spans, int page) {

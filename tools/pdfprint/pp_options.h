@@ -71,8 +71,13 @@ struct ParseResult {
 // be named and every value must be one the printer offers.
 ParseResult pp_ParseOptions(const std::vector<std::string>& args);
 
-// The help text: usage, then every option with its values and default.
+// The help text: usage, then every option with what it does, its values,
+// its default and its road (when it is for one driver only).
 std::string pp_HelpText();
+
+// The README's table of options (Markdown): the same options, each with
+// what it does, its values, its default and its road.
+std::string pp_OptionsTable();
 
 // Whether 1-based page `page` is inside the range (an empty range holds
 // every page).

@@ -104,6 +104,13 @@ std::vector<std::uint8_t> RgbProfile(Object stream) {
     bytes.push_back(static_cast<std::uint8_t>(c));
   }
   s->close();
+  // A profile that does not open as an RGB one (damaged, cut short) is
+  // none: poppler draws what names it without it, and so does the print.
+  cmsHPROFILE opened =
+      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+  const bool rgb = opened != nullptr && cmsGetColorSpace(opened) == cmsSigRgbData;
+  if (opened != nullptr) cmsCloseProfile(opened);
+  if (!rgb) return {};
   return bytes;
 }
 
@@ -223,7 +230,8 @@ bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& heigh
   return width > 0 && height > 0;
 }
 
-std::vector<std::uint8_t> PdfDocument::ColourProfile(const std::function<void(int page)>& reading) {
+std::vector<std::uint8_t> PdfDocument::ColourProfile(const std::function<void(int page)>& reading,
+                                                     const std::vector<int>& pages) {
   Object catalog = impl_->core->getXRef()->getCatalog();
   if (catalog.isDict()) {
     Object intents = catalog.dictLookup("OutputIntents");
@@ -233,7 +241,10 @@ std::vector<std::uint8_t> PdfDocument::ColourProfile(const std::function<void(in
       if (auto p = RgbProfile(intent.dictLookup("DestOutputProfile")); !p.empty()) return p;
     }
   }
-  for (int i = 1; i <= impl_->core->getNumPages(); ++i) {
+  const int count = impl_->core->getNumPages();
+  for (size_t at = 0; at < (pages.empty() ? static_cast<size_t>(count) : pages.size()); ++at) {
+    const int i = pages.empty() ? static_cast<int>(at) + 1 : pages[at];
+    if (i < 1 || i > count) continue;
     if (reading) reading(i);
     ::Page* page = impl_->core->getPage(i);
     if (!page) continue;

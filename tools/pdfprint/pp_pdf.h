@@ -55,9 +55,11 @@ class PdfDocument {
   // The document's RGB colour profile: the profile of its output intent,
   // else that of the first ICC-based RGB colour space its pages' resources
   // name; empty when it has neither (or the profile is not RGB or too long).
-  // `reading` (when given) is told each page's number (1-based) before its
+  // Only the pages numbered in `pages` (1-based; empty: every page) are
+  // read; `reading` (when given) is told each one's number before its
   // resources are read.
-  std::vector<std::uint8_t> ColourProfile(const std::function<void(int page)>& reading = {});
+  std::vector<std::uint8_t> ColourProfile(const std::function<void(int page)>& reading = {},
+                                          const std::vector<int>& pages = {});
 
   // Renders from now on into the colours of `profile` itself (an RGB ICC
   // profile) rather than sRGB: colours in that profile pass unchanged, for

@@ -17,10 +17,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -252,36 +255,96 @@ std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& mi
 
 namespace {
 
-constexpr std::string_view kInstalledHeading = "installed:\n";
+// The heading of the installed files' lines in an install record, each
+// "size digest mtime ctime path" (the times in nanoseconds). Records of
+// earlier commands have the heading "installed:" and lines "size digest
+// path"; they are checked by their digests and written anew.
+constexpr std::string_view kInstalledHeading = "installed files:\n";
+constexpr std::string_view kEarlierHeading = "installed:\n";
+// A store of the printer's that was there when it was installed:
+// "store path". The spooler reads a store taken away as one never
+// written (a printer without data), so it is checked for itself.
+constexpr std::string_view kStoreTag = "store ";
+
+// A file's size and times as the system keeps them: a file written, cut or
+// replaced has another size or other times (the time of the last change to
+// its entry cannot be set back by anyone but the system).
+struct FileStamp {
+  std::uint64_t size = 0;
+  long long mtime = 0, ctime = 0;  // nanoseconds
+};
+std::optional<FileStamp> StampOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.ctime = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
 
 // A file's size and a digest of its bytes: "size digest", or empty when it
 // cannot be read. The digest takes eight bytes a step (FNV-1a's prime on
-// words, each step's high bits folded down), so that the installed modules,
-// tens of megabytes, are checked at every print in a few milliseconds.
+// words, each step's high bits folded down). The file is read through a
+// buffer on the stack: checking an installation asks nothing of the heap.
 std::string FileDigest(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
   std::uint64_t hash = 14695981039346656037ull;
   std::uint64_t size = 0;
-  std::vector<char> block(1 << 16);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
+  alignas(8) unsigned char block[1 << 16];
+  bool whole = false;
+  while (true) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    const auto length = static_cast<std::size_t>(got);
     std::size_t i = 0;
-    for (; i + 8 <= got; i += 8) {
+    for (; i + 8 <= length; i += 8) {
       std::uint64_t word = 0;
-      std::memcpy(&word, block.data() + i, 8);
+      std::memcpy(&word, block + i, 8);
       hash = (hash ^ word) * 1099511628211ull;
       hash ^= hash >> 32;
     }
-    for (; i < got; ++i) hash = (hash ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
-    size += got;
+    for (; i < length; ++i) hash = (hash ^ block[i]) * 1099511628211ull;
+    size += length;
   }
-  if (!in.eof()) return {};
+  ::close(fd);
+  if (!whole) return {};
   char text[48];
   std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(hash));
   return text;
+}
+
+// The record line of an installed file: empty when it cannot be read.
+std::string InstalledLine(const fs::path& file, const std::string& named) {
+  const std::optional<FileStamp> before = StampOf(file);
+  if (!before) return {};
+  const std::string digest = FileDigest(file);
+  // Times taken before the bytes were read: a file changed meanwhile is
+  // digested again at the next check.
+  if (digest.empty()) return {};
+  return digest + ' ' + std::to_string(before->mtime) + ' ' + std::to_string(before->ctime) + ' ' +
+         named + '\n';
+}
+
+// A path as the record names it: within the root when it lies there, so
+// that a copy of the root checks its own files and a root moved elsewhere
+// finds them where they now are.
+std::string NamedInRoot(const fs::path& file) {
+  const fs::path root = fs::path(ctl::SystemRoot()).lexically_normal();
+  const fs::path inRoot = file.lexically_normal().lexically_relative(root);
+  const bool within = !inRoot.empty() && *inRoot.begin() != "..";
+  return (within ? inRoot : file).string();
+}
+
+fs::path FromRecord(const std::string& named) {
+  const fs::path path(named);
+  return path.is_relative() ? fs::path(ctl::SystemRoot()) / path : path;
 }
 
 // The host files of the printer's driver: the files its driver names and
@@ -325,35 +388,61 @@ std::string pp_InstalledFiles(const char16_t* printer, const std::vector<fs::pat
   std::string lines(kInstalledHeading);
   std::vector<fs::path> files = DriverFiles(printer);
   files.insert(files.end(), more.begin(), more.end());
-  const fs::path root = fs::path(ctl::SystemRoot()).lexically_normal();
-  for (const fs::path& file : files) {
-    const std::string digest = FileDigest(file);
-    if (digest.empty()) continue;
-    // Named within the root, so that a copy of the root checks its own
-    // files and a root moved elsewhere finds them where they now are.
-    const fs::path inRoot = file.lexically_normal().lexically_relative(root);
-    const bool within = !inRoot.empty() && *inRoot.begin() != "..";
-    lines += digest + ' ' + (within ? inRoot : file).string() + '\n';
-  }
+  for (const fs::path& file : files) lines += InstalledLine(file, NamedInRoot(file));
+  for (const fs::path& store : ctl::PrinterStoreFiles(printer))
+    lines += std::string(kStoreTag) + NamedInRoot(store) + '\n';
   return lines;
 }
 
 std::string pp_RecordedBuild(const std::string& record) {
-  const std::size_t at = record.find(kInstalledHeading);
-  return at == std::string::npos ? record : record.substr(0, at);
+  for (const std::string_view heading : {kInstalledHeading, kEarlierHeading})
+    if (const std::size_t at = record.find(heading); at != std::string::npos)
+      return record.substr(0, at);
+  return record;
 }
 
-std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record) {
+std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record,
+                                   const fs::path& recordFile) {
   if (const fs::path store = ctl::DamagedPrinterStore(printer); !store.empty()) return store.string();
-  const std::size_t at = record.find(kInstalledHeading);
+  std::size_t at = record.find(kInstalledHeading);
+  const bool earlier = at == std::string::npos;
+  if (earlier) at = record.find(kEarlierHeading);
   if (at == std::string::npos) return {};
-  std::istringstream lines(record.substr(at + kInstalledHeading.size()));
-  std::string size, digest, path;
-  const fs::path root(ctl::SystemRoot());
-  while (lines >> size >> digest && std::getline(lines >> std::ws, path)) {
-    const fs::path file = fs::path(path).is_relative() ? root / path : fs::path(path);
-    if (FileDigest(file) != size + ' ' + digest) return file.string();
+  const std::size_t body = at + (earlier ? kEarlierHeading : kInstalledHeading).size();
+  // A file whose size and times are those recorded holds the bytes it was
+  // installed with; only one whose stamp changed is read. Found sound, it
+  // is recorded with its new stamp, so that it is read once.
+  std::string lines(kInstalledHeading);
+  bool restamped = earlier;
+  std::istringstream in(record.substr(body));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(kStoreTag)) {
+      const std::string named = line.substr(kStoreTag.size());
+      std::error_code ec;
+      if (const fs::path store = FromRecord(named); !fs::is_regular_file(store, ec))
+        return store.string();
+      lines += line + '\n';
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string size, digest, named;
+    long long mtime = 0, ctime = 0;
+    if (!(fields >> size >> digest)) continue;
+    if (!earlier && !(fields >> mtime >> ctime)) continue;
+    if (!std::getline(fields >> std::ws, named) || named.empty()) continue;
+    const fs::path file = FromRecord(named);
+    const std::optional<FileStamp> now = StampOf(file);
+    if (!now) return file.string();
+    if (!earlier && std::to_string(now->size) == size && now->mtime == mtime && now->ctime == ctime) {
+      lines += line + '\n';
+      continue;
+    }
+    const std::string fresh = InstalledLine(file, named);
+    if (fresh.empty() || !fresh.starts_with(size + ' ' + digest + ' ')) return file.string();
+    lines += fresh;
+    restamped = true;
   }
+  if (restamped && !recordFile.empty()) pp_WriteWhole(recordFile, pp_RecordedBuild(record) + lines);
   return {};
 }
 
@@ -523,7 +612,7 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   const std::string record = pp_ReadText(StampFile());
-  const std::string damaged = pp_DamagedInstallation(kPrinterName, record);
+  const std::string damaged = pp_DamagedInstallation(kPrinterName, record, StampFile());
   if (damaged.empty() && PrinterExists() && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its settings and data go with it: the driver makes them afresh.

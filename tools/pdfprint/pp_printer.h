@@ -39,20 +39,25 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm);
 std::string pp_UseSystemRoot(const std::string& folder);
 
 // What an installed printer's files hold, one line each below a line
-// "installed:" (size, a digest of the bytes and the file's path within the
-// system root): every file the printer's driver names in the driver
-// directory, the resources beside a module, and `more`. Written into the
-// install record after the build's stamp.
+// "installed files:" (size, a digest of the bytes, the file's modification
+// and change times and its path within the system root): every file the
+// printer's driver names in the driver directory, the resources beside a
+// module, and `more`; then the spooler's stores of the printer that are
+// there. Written into the install record after the build's stamp.
 std::string pp_InstalledFiles(const char16_t* printer, const std::vector<std::filesystem::path>& more);
 
 // The build's part of an install record (what pp_BuildStamp answered).
 std::string pp_RecordedBuild(const std::string& record);
 
 // The first file of an installed printer found damaged: one of its stores
-// (settings or printer data) the spooler cannot read, or a file the install
-// record lists whose bytes are no longer those installed (cut short,
-// overwritten, gone). Empty when none is, or the printer is not installed.
-std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record);
+// (settings or printer data) the spooler cannot read or that is gone, or a
+// file the install record lists whose bytes are no longer those installed
+// (cut short, overwritten, gone). A file is read only when its size or
+// times are not those recorded; one found sound all the same is recorded
+// anew in `recordFile` (when given) with its new times. Empty when none is
+// damaged, or the printer is not installed.
+std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record,
+                                   const std::filesystem::path& recordFile = {});
 
 // The line the command says when it installed a printer again over a
 // damaged file.

@@ -4,6 +4,7 @@
 #include "pp_place.h"
 #include "pp_install_lock.h"
 #include "pp_printer.h"
+#include "pp_workfile.h"
 
 #include <platform/control.h>
 #include <platform/control/pscore.h>
@@ -350,7 +351,7 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   const std::string record = pp_ReadText(PsStampFile());
-  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record);
+  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record, PsStampFile());
   if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its printer data goes with it and is set up afresh below.
@@ -494,9 +495,20 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
   }
   result.geometry = g;
   // The core draws every page now: each is part of that page's budget.
+  // The pages it keeps in its working file: a write refused there (no room)
+  // fails the print once it has drawn them.
+  pp_TakeWorkFileError();
+  const auto noRoom = [&result] {
+    const int refused = pp_TakeWorkFileError();
+    if (refused != 0)
+      result.error =
+          "the PostScript driver cannot draw the pages: " + pp_WorkFileErrorLine(refused);
+    return refused != 0;
+  };
   ctl::SetPsPageHook([](DWORD index) { pp_BudgetPart(static_cast<int>(index) + 1); });
   const bool prepared = PreparePdfPages(doc.Dc(), path, pages);
   ctl::SetPsPageHook(nullptr);
+  if (noRoom()) return result;
   if (!prepared) {
     result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
     return result;
@@ -515,11 +527,16 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     } else if (EndPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());
     }
-    if (!result.error.empty()) return result;
+    if (noRoom() || !result.error.empty()) return result;
     ++result.pages;
   }
   pp_BudgetPart(kPartFinishing);
-  if (!doc.End()) {
+  const bool ended = doc.End();
+  if (noRoom()) {
+    if (ended) pp_DropJob(kPsPrinterName, doc.Finished());
+    return result;
+  }
+  if (!ended) {
     result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
     return result;
   }

@@ -76,6 +76,7 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     return Fail(err, options.input +
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
+  if (std::string error = pp_CheckJobLength(pdf, options); !error.empty()) return Fail(err, error);
   // Every page to print keeps to what a printer job may ask, on either road.
   // What is read of each page, here and for its fonts, is part of that
   // page's budget.
@@ -214,10 +215,11 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // What killed prints left on the root goes first.
   pp_RemoveLeftovers();
+  pp_RemoveKilledJobFiles();
   const std::string outputPath =
       options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(
-      options.budget, options.input, out, err,
+      pp_BudgetAtResolution(options.budget, options.resolution.value_or(0)), options.input, out, err,
       [&](std::ostream& workerOut, std::ostream& workerErr) {
         return Print(options, outputPath, workerOut, workerErr, terminal, started);
       },

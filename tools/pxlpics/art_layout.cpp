@@ -53,22 +53,38 @@ Canvas BindingIcon(int edge, bool back, bool upsideDown) {
   return c;
 }
 
-// Start corner icons: a sheet of four pages, the first page's cell filled
-// (1 top left, 2 top right, 3 bottom left, 4 bottom right; 0 the printer's
-// own order, drawn as 1 without the mark); the back mirrors left and right
-// and the alternate view turns the sheet upside down.
-Canvas CornerIcon(int corner, bool back, bool turned) {
+// Page alignment icons: the area a page is printed in (its edge dashed)
+// with a smaller page in it, moved to the corner the option names as the
+// page is read (0 top left, 1 top right, 2 bottom right, 3 bottom left) or
+// to the middle (4); a portrait page in a portrait area or a landscape one
+// in a landscape area. A page the layout option turns upside down is drawn
+// so, its text upside down, at the opposite corner of the sheet: where its
+// named corner then lies.
+Canvas CornerIcon(int corner, bool landscape, bool turned) {
   Canvas c(32, 32, kKey);
-  c.Sheet(4, 2, 28, 30);
-  c.Line(16, 3, 16, 28, kInk);
-  c.Line(5, 16, 27, 16, kInk);
-  int cell = corner == 0 ? 1 : corner;
-  int column = (cell - 1) % 2, row = (cell - 1) / 2;
-  if (back) column = 1 - column;
-  if (turned) column = 1 - column, row = 1 - row;
-  const int l = 6 + column * 11, t = 4 + row * 13;
-  c.Fill(l, t, l + 9, t + 11, corner == 0 ? 0xD8D8D8 : 0xA0C0F0);
-  if (corner != 0) c.Disk(l + 4, t + 5, 2, kMark);
+  const int left = landscape ? 2 : 4, top = landscape ? 6 : 2;
+  const int right = landscape ? 30 : 28, bottom = landscape ? 26 : 30;
+  c.Sheet(left, top, right, bottom);
+  for (int x = left + 2; x + 2 <= right - 2; x += 4) {
+    c.Fill(x, top + 2, x + 2, top + 3, 0x909090);
+    c.Fill(x, bottom - 3, x + 2, bottom - 2, 0x909090);
+  }
+  for (int y = top + 2; y + 2 <= bottom - 2; y += 4) {
+    c.Fill(left + 2, y, left + 3, y + 2, 0x909090);
+    c.Fill(right - 3, y, right - 2, y + 2, 0x909090);
+  }
+  // The area inside the dashed edge, and the page.
+  const int l0 = left + 3, t0 = top + 3, r0 = right - 3, b0 = bottom - 3;
+  const int width = landscape ? 14 : 11, height = landscape ? 10 : 14;
+  const int lefts[3] = {l0, (l0 + r0 - width) / 2, r0 - width};
+  const int tops[3] = {t0, (t0 + b0 - height) / 2, b0 - height};
+  int column = corner == 4 ? 1 : (corner == 1 || corner == 2 ? 2 : 0);
+  int row = corner == 4 ? 1 : (corner == 2 || corner == 3 ? 2 : 0);
+  if (turned) column = 2 - column, row = 2 - row;
+  const int l = lefts[column], t = tops[row];
+  c.Fill(l, t, l + width, t + height, 0xFFFFFF);
+  c.Frame(l, t, l + width, t + height, kInk);
+  TextLines(c, l + 2, t + 2, l + width - 2, t + height - 1, turned);
   return c;
 }
 
@@ -156,15 +172,16 @@ std::vector<Picture> LayoutIcons() {
     icon(kBack[edge], "binding", BindingIcon(edge, true, false));
     icon(kBackTurned[edge], "binding", BindingIcon(edge, true, true));
   }
-  // Start corner of the shift page: front (1645) and back (1646), plain
-  // and turned; by corner 0-4.
-  constexpr int kCornerFront[5] = {893, 875, 896, 890, 887}, kCornerFrontTurned[5] = {1003, 1001, 1004, 1002, 1005};
-  constexpr int kCornerBack[5] = {891, 897, 894, 888, 885}, kCornerBackTurned[5] = {892, 898, 895, 889, 886};
+  // Page alignment of the shift page: portrait pages (1645) and landscape
+  // pages (1646), plain and turned upside down by the layout option; by
+  // alignment 0-4.
+  constexpr int kCornerPortrait[5] = {893, 875, 896, 890, 887}, kCornerPortraitTurned[5] = {1003, 1001, 1004, 1002, 1005};
+  constexpr int kCornerLandscape[5] = {891, 897, 894, 888, 885}, kCornerLandscapeTurned[5] = {892, 898, 895, 889, 886};
   for (int corner = 0; corner < 5; ++corner) {
-    icon(kCornerFront[corner], "corner", CornerIcon(corner, false, false));
-    icon(kCornerFrontTurned[corner], "corner", CornerIcon(corner, false, true));
-    icon(kCornerBack[corner], "corner", CornerIcon(corner, true, false));
-    icon(kCornerBackTurned[corner], "corner", CornerIcon(corner, true, true));
+    icon(kCornerPortrait[corner], "corner", CornerIcon(corner, false, false));
+    icon(kCornerPortraitTurned[corner], "corner", CornerIcon(corner, false, true));
+    icon(kCornerLandscape[corner], "corner", CornerIcon(corner, true, false));
+    icon(kCornerLandscapeTurned[corner], "corner", CornerIcon(corner, true, true));
   }
   // Booklet of the layout dialog: the spread (1508) and the closed booklet
   // (1531), by booklet sets (1291) and binding side (322).

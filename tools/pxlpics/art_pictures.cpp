@@ -263,6 +263,32 @@ Canvas MarkIcon(int value) {
   return c;
 }
 
+// A paper margin: the page of the orientation with the margin of one side
+// (0 left, 1 right, 2 top, 3 bottom) marked. The icon is centred in a
+// square of some 18 pixels, so it keeps to the middle 16 x 16.
+Canvas MarginIcon(int side, int orientation) {
+  Canvas c = IconCanvas();
+  const int l = orientation == 1 ? 10 : 8, t = orientation == 1 ? 8 : 10;
+  const int r = orientation == 1 ? 22 : 24, b = orientation == 1 ? 24 : 22;
+  c.Sheet(l, t, r, b);
+  for (int y = t + 4; y < b - 3; y += 3) c.Fill(l + 4, y, r - 4, y + 1, 0x8090B0);
+  constexpr Rgb kMarked = 0xC02020;
+  switch (side) {
+    case 0:
+      c.Fill(l + 1, t + 1, l + 3, b - 1, kMarked);
+      break;
+    case 1:
+      c.Fill(r - 3, t + 1, r - 1, b - 1, kMarked);
+      break;
+    case 2:
+      c.Fill(l + 1, t + 1, r - 1, t + 3, kMarked);
+      break;
+    default:
+      c.Fill(l + 1, b - 3, r - 1, b - 1, kMarked);
+  }
+  return c;
+}
+
 std::string Name(const char* stem, int id, const char* extension) {
   char text[64];
   std::snprintf(text, sizeof text, "%s_%d.%s", stem, id, extension);
@@ -318,6 +344,10 @@ std::vector<Picture> AllPictures() {
   for (int n = 2; n <= 4; ++n) icon(2377 + n, "poster", PosterIcon(n));
   const int marks[] = {0, 3, 4, 5, 6};
   for (int i = 0; i < 5; ++i) icon(2400 + i, "mark", MarkIcon(marks[i]));
+  // Margins of the paper margins page, {portrait, landscape} per side.
+  const int margins[4][2] = {{876, 900}, {882, 881}, {884, 883}, {880, 879}};
+  for (int side = 0; side < 4; ++side)
+    for (int o = 0; o < 2; ++o) icon(margins[side][o], "margin", MarginIcon(side, o + 1));
   for (auto& p : LayoutIcons()) out.push_back(std::move(p));
   std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) {
     return a.id != b.id ? a.id < b.id : std::string(a.kind) < std::string(b.kind);

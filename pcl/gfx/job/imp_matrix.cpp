@@ -201,6 +201,68 @@ int OrderCode(const ImpositionInput& in) {
   }
 }
 
+// The page's printable area placed by `placed` (drawing coordinates of the
+// printable area, y downward, through the page's flip to y upward, then
+// the placement), as a box of the cell's space.
+struct Box {
+  FLOAT left, bottom, right, top;
+};
+Box PlacedBox(const PageMatrix& placed, const ImpositionInput& in) {
+  const FLOAT w = in.printRight - in.printLeft, h = in.printBottom - in.printTop;
+  Box box{0, 0, 0, 0};
+  bool first = true;
+  for (const FLOAT x : {FLOAT(0), w})
+    for (const FLOAT y : {FLOAT(0), h}) {
+      const FLOAT px = x + in.printLeft, py = in.pageLength - (y + in.printTop);
+      const FLOAT sx = placed.a * px + placed.c * py + placed.tx;
+      const FLOAT sy = placed.b * px + placed.d * py + placed.ty;
+      if (first) {
+        box = Box{sx, sy, sx, sy};
+        first = false;
+        continue;
+      }
+      box.left = std::min(box.left, sx);
+      box.right = std::max(box.right, sx);
+      box.bottom = std::min(box.bottom, sy);
+      box.top = std::max(box.top, sy);
+    }
+  return box;
+}
+
+// Where a page smaller than its cell lies in it: alignment 0 to 3 are the
+// cell's corners as the reader holds the page upright (0 top left, 1 top
+// right, 2 bottom right, 3 bottom left), 4 its middle. The corner is read
+// off the page's own axes in the cell's space, so it stays the same corner
+// of the page on a turned page (2, 8 and 32 pages per sheet, landscape
+// pages, pages turned upside down) and on the back of the sheet, which the
+// printer turns over for the reader. `placed` puts the page without the
+// margins' move; the answer is the move that aligns it.
+PageMatrix AlignInCell(const PageMatrix& placed, const ImpositionInput& in, FLOAT x1, FLOAT y1,
+                       FLOAT x2, FLOAT y2) {
+  const Box box = PlacedBox(placed, in);
+  DWORD k = in.alignment > 4 ? 0 : in.alignment;
+  if (k == 4)
+    return imp_Translation((x1 + x2 - box.left - box.right) / 2, (y1 + y2 - box.bottom - box.top) / 2);
+  // The page's rightward and downward directions in the cell's space (its
+  // y runs upward there).
+  const FLOAT rightX = placed.a, rightY = placed.b;
+  const FLOAT downX = -placed.c, downY = -placed.d;
+  const bool toRight = k == 1 || k == 2, toBottom = k == 2 || k == 3;
+  FLOAT dx = 0, dy = 0;
+  // Moves the page's side that lies towards `dirX, dirY` onto the cell's
+  // side in that direction.
+  auto flush = [&](FLOAT dirX, FLOAT dirY) {
+    if (std::fabs(dirX) >= std::fabs(dirY)) {
+      dx = dirX > 0 ? x2 - box.right : x1 - box.left;
+    } else {
+      dy = dirY > 0 ? y2 - box.top : y1 - box.bottom;
+    }
+  };
+  flush(toRight ? rightX : -rightX, toRight ? rightY : -rightY);
+  flush(toBottom ? downX : -downX, toBottom ? downY : -downY);
+  return imp_Translation(dx, dy);
+}
+
 }  // namespace
 
 int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int side,
@@ -212,6 +274,10 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
   FLOAT mx = in.pageLandscape ? in.marginBottom : in.marginLeft;
   FLOAT my = in.pageLandscape ? in.marginLeft : in.marginTop;
   imp_Then(&m, imp_Translation(mx - in.printLeft, in.pageLength - in.printBottom - my));
+  // The same placement without the margins' move: where the printable
+  // area itself lies, which its alignment in the cell is measured on.
+  PageMatrix bare;
+  imp_Identity(&bare);
   if (in.bindingEdge != 0) ApplyBindingMargin(in, side);
   if (in.shiftMode != 0) {
     const bool rotated = in.nupGrid == 2 || in.nupGrid == 8 || in.nupGrid == 32;
@@ -229,8 +295,9 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
     }
   }
   if (Rotates180(in.layoutOption, in.pageLandscape)) {
-    imp_Then(&m,
-             PageMatrix{-1, 0, 0, -1, in.printRight + in.printLeft, in.printTop + in.printBottom});
+    const PageMatrix turn{-1, 0, 0, -1, in.printRight + in.printLeft, in.printTop + in.printBottom};
+    imp_Then(&m, turn);
+    imp_Then(&bare, turn);
   }
   const FLOAT s0 = in.zoomOn ? static_cast<FLOAT>(in.zoomPercent) / 100.0f : 1.0f;
 
@@ -298,30 +365,8 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
     imp_Then(&p, PageMatrix{f, 0, 0, f, x1, y2});
   }
   imp_Then(&m, p);
-
-  // Alignment of a smaller page inside its cell.
-  DWORD k = in.alignment;
-  if (side % 2 == 0 && in.duplexBinding != 0 && k != 4) {
-    const bool horizontal = (in.duplexBinding == 2 && !in.sheetLandscape) ||
-                            (in.duplexBinding == 1 && in.sheetLandscape);
-    static constexpr DWORD kSwapH[] = {1, 0, 3, 2, 4};
-    static constexpr DWORD kSwapV[] = {3, 2, 1, 0, 4};
-    if (k < 5) k = horizontal ? kSwapH[k] : kSwapV[k];
-  }
-  static constexpr int kDirPortrait[5][2] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {1, -1}};
-  static constexpr int kDirLandscape[5][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 1}};
-  const int(*dir)[2] = in.sheetLandscape ? kDirLandscape : kDirPortrait;
-  if (k > 4) k = 0;
-  FLOAT ex = s0 * f * (in.printRight - in.printLeft), ey = s0 * f * (in.printBottom - in.printTop);
-  if (in.pageLandscape) std::swap(ex, ey);
-  if (in.nupRotated == 1) std::swap(ex, ey);
-  FLOAT freeX = cw - ex, freeY = ch - ey;
-  if (k == 4) {
-    freeX /= 2;
-    freeY /= 2;
-  }
-  imp_Then(&m, imp_Translation(static_cast<FLOAT>(dir[k][0]) * freeX,
-                               static_cast<FLOAT>(dir[k][1]) * freeY));
+  imp_Then(&bare, p);
+  imp_Then(&m, AlignInCell(bare, in, x1, y1, x2, y2));
   *out = m;
   if (rect) *rect = CellRect{x1, in.sheetLength - y2, x2, in.sheetLength - y1};
   return 0;

@@ -31,7 +31,7 @@ struct ImpositionInput {
   DWORD bindingEdge;
   DWORD fitToPage;
   DWORD shiftMode;
-  DWORD alignment;
+  DWORD alignment;  // 0-3 a corner of the cell as the page is read, 4 its middle
   FLOAT bindingFront, bindingBack;
   FLOAT marginLeft, marginRight, marginTop, marginBottom;
   FLOAT shiftX, shiftY;

@@ -17,6 +17,8 @@
 #include "sheet/ui_session.h"
 
 #include <iterator>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,11 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
     WORD s = 0;
     if (!ui_GetOptionItemState(context->window, setting, i, &s) || s != UI_STATE_HIDDEN) ++position;
   }
+  // The combo box shows the option by its name where it holds names.
+  const LRESULT named = SendDlgItemMessageW(context->window, combo, CB_FINDSTRINGEXACT,
+                                            static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(optionName));
+  if (named != CB_ERR) position = static_cast<INT>(named);
   SendDlgItemMessageW(context->window, combo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
   const UiControlRecord* controls = nullptr;
   DWORD count = 0;
@@ -209,23 +216,50 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
 
 namespace {
 
-INT_PTR SourceButton(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                     const UiControlRecord* record, const void* typeData, LONG source, INT text) {
-  if (message == WM_COMMAND && LOWORD(wParam) == record->controlId)
-    pg_OfferSourceSwitch(context, record, 265, 1016, source, text);
-  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+// The settings of a source's own dialog as they stand; a setting that
+// cannot be read counts as unchanged.
+std::vector<LONGLONG> SourceSettings(UiDispatchContext* context, std::span<const WORD> settings) {
+  std::vector<LONGLONG> values;
+  for (const WORD setting : settings) {
+    LONGLONG value = -1;
+    pg_ReadInt(context, setting, &value);
+    values.push_back(value);
+  }
+  return values;
 }
+
+// The button opens the dialog of one source's own settings; only when the
+// dialog was left having changed them is the user asked whether that
+// source should feed the job (a dialog left with Cancel, or with nothing
+// changed, asks nothing).
+INT_PTR SourceButton(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                     const UiControlRecord* record, const void* typeData, LONG source, INT text,
+                     std::span<const WORD> settings) {
+  if (message != WM_COMMAND || LOWORD(wParam) != record->controlId)
+    return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  const std::vector<LONGLONG> before = SourceSettings(context, settings);
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  if (SourceSettings(context, settings) != before)
+    pg_OfferSourceSwitch(context, record, 265, 1016, source, text);
+  return answer;
+}
+
+// The bypass tray's paper type and feed; the settings of the source of
+// group 41.
+constexpr WORD kBypassSettings[] = {388, 438};
+constexpr WORD kGroup41Settings[] = {453};
 
 }  // namespace
 
 INT_PTR pg_Group40ButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                 LPARAM lParam, const UiControlRecord* record, const void* typeData) {
-  return SourceButton(context, message, wParam, lParam, record, typeData, 4, 5189);
+  return SourceButton(context, message, wParam, lParam, record, typeData, 4, 5189, kBypassSettings);
 }
 
 INT_PTR pg_Group41ButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                 LPARAM lParam, const UiControlRecord* record, const void* typeData) {
-  return SourceButton(context, message, wParam, lParam, record, typeData, 7, 5190);
+  return SourceButton(context, message, wParam, lParam, record, typeData, 7, 5190,
+                      kGroup41Settings);
 }
 
 INT_PTR dlg_Group20PaperComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,

@@ -1,7 +1,8 @@
-// Document page 13: two switches, two choices, a list of 29 further
-// settings edited by one value combo, the scaling value, and the buttons to
-// the font options (group 4) and the version pane (group 8). Group 49 has
-// a table but no button that opens it.
+// Document page 13: two switches, two choices, a list of 30 further
+// settings edited by one value combo (image reduction's target on the line
+// after its switch), the scaling value, and the buttons to the font
+// options (group 4) and the version pane (group 8). Group 49 has a table
+// but no button that opens it.
 #include "pages/pg_page13.h"
 
 #include "settings/cat.h"
@@ -252,8 +253,8 @@ constexpr UiValueKey kOutput[] = {{456, 3}};
 constexpr UiValueKey kItems[] = {
     {457, 3},  {1332, 3}, {1324, 3}, {1333, 3}, {440, 3},  {1321, 3}, {1331, 3}, {1336, 3},
     {1341, 3}, {8206, 3}, {1854, 3}, {1342, 3}, {1318, 3}, {1316, 3}, {455, 3},  {454, 3},
-    {1293, 3}, {1294, 3}, {1284, 3}, {1302, 3}, {330, 3},  {1319, 3}, {443, 3},  {345, 3},
-    {1325, 3}, {386, 3},  {1890, 3}, {1343, 3}, {kItemNoList, 0}};
+    {1293, 3}, {1294, 3}, {1284, 3}, {1302, 3}, {350, 3},  {330, 3},  {1319, 3}, {443, 3},
+    {345, 3},  {1325, 3}, {386, 3},  {1890, 3}, {1343, 3}, {kItemNoList, 0}};
 constexpr UiValueKey kScale[] = {{DDMID_SCALE, 3}};
 // One line per item (name, tab, current option); a double click steps the
 // item to its next option.

@@ -221,8 +221,11 @@ INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     return 0;
   const bool leavingPage = pg_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE) &&
                            focusId == record->controlId;
+  // The focus going to the sheet's own buttons is no leaving of the edit:
+  // OK checks the page as it leaves, Cancel asks nothing.
   const bool leavingEdit = message == WM_COMMAND && LOWORD(wParam) == record->controlId &&
-                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184;
+                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184 &&
+                           IsChild(context->window, focus);
   const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
   // Without manual zoom the edit shows the percent the output size gives,
   // which a typed one would not change: it takes nothing then.
@@ -237,8 +240,10 @@ INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     LONGLONG zoom = 0;
     if (pg_ReadInt(context, 263, &zoom)) {
       fitCheckRunning = true;
-      pg_ApplyScaledFit(context, 263, zoom);
+      const bool fits = pg_ApplyScaledFit(context, 263, zoom);
       fitCheckRunning = false;
+      // A zoom the poster cannot use keeps the page, where it is changed.
+      if (leavingPage && !fits) return 1;
     }
   }
   return answer;
@@ -299,6 +304,15 @@ INT_PTR pg_PrintModeButtonHandler(UiDispatchContext* context, UINT message, WPAR
     if (ui_HasCapability(session, 0, 0x10000000))
       PostMessageW(context->window, WM_COMMAND, MAKEWPARAM(record->controlId, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(context->window, record->controlId)));
+  }
+  if (message == UI_MSG_OPENS_NOTHING) {
+    // The button opens the dialog of the print mode chosen; a mode without
+    // details (normal printing) has none to open.
+    constexpr INT_PTR kOpensNothing = UI_MSG_OPENS_NOTHING;
+    LONGLONG mode = 0;
+    if (!pg_ReadInt(context, 334, &mode) || mode < 0 || mode > 4) return kOpensNothing;
+    const UiControlRecord* chosen = ui_ControlRecordAt(records, 5, static_cast<DWORD>(mode));
+    return chosen == nullptr || chosen->typeData == nullptr ? kOpensNothing : 0;
   }
   return pg_CallDefault(context, message, wParam, lParam, record, &kModeButtons[0]);
 }
@@ -379,8 +393,8 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
     pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, nullptr, &kSheetsPerSetEdit),
-    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler, &kSheetsPerSetEdit),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler, &pg_UpDown),
     pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
     pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler, &pg_StateText),
@@ -448,23 +462,50 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WP
   return 0;
 }
 
+namespace {
+
+// The sheets per set of a booklet's sets as the job takes them: the
+// printer's own count for "Sheets per Set", the dialog's for "Sets by
+// Count"; false when the booklet is not split into sets.
+bool BookletSetSheets(UiDispatchContext* context, LONGLONG* sheets) {
+  constexpr WORD kSplit = 446, kPrinterCount = 5158, kOwnCount = 323;
+  LONGLONG type = 0, split = 0;
+  if (!pg_ReadInt(context, 321, &type) || type != 2 || !pg_ReadInt(context, kSplit, &split))
+    return false;
+  if (split == 1) return pg_ReadInt(context, kPrinterCount, sheets);
+  if (split == 2) return pg_ReadInt(context, kOwnCount, sheets);
+  return false;
+}
+
+}  // namespace
+
+INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // The dialog's own count is taken only where the job uses it.
+  LONGLONG split = 0;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 446, &split) && split != 2)
+    EnableWindow(GetDlgItem(context->window, record->controlId), FALSE);
+  return answer;
+}
+
 INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiControlRecord* record,
                                     const void* typeData) {
   const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
   // A booklet's sets: the path text's own default would leave the line
   // empty, so the count is written after it.
-  LONGLONG type = 0, sets = 0;
-  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 321, &type) && type == 2 &&
-      pg_ReadInt(context, 5158, &sets)) {
-    WCHAR format[128] = {};
-    WCHAR text[128] = {};
-    if (pg_LoadString(1814, format, 128)) {
-      const INT n = static_cast<INT>(sets & 0xFFFF);
-      utl_FormatMessage(text, 128, format, n, 4 * n);
-      SetDlgItemTextW(context->window, record->controlId, text);
-    }
+  // It tells the sheets and pages of a set as the job makes them: none
+  // while the booklet is not split.
+  if (!pg_IsActivationOrRefresh(message, lParam)) return answer;
+  LONGLONG sets = 0;
+  WCHAR format[128] = {};
+  WCHAR text[128] = {};
+  if (BookletSetSheets(context, &sets) && pg_LoadString(1814, format, 128)) {
+    const INT n = static_cast<INT>(sets & 0xFFFF);
+    utl_FormatMessage(text, 128, format, n, 4 * n);
   }
+  SetDlgItemTextW(context->window, record->controlId, text);
   return answer;
 }
 

@@ -33,6 +33,11 @@ INT pg_RefreshZoomEdit(UiDispatchContext* context, UINT message, const UiControl
 INT_PTR CALLBACK dlg_LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                     const UiControlRecord*, const void*);
-// The booklet's sheets and pages per set in control 1777.
+// The booklet's sheets and pages per set in control 1777, as the job
+// takes them for the sets chosen.
 INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                     const UiControlRecord*, const void*);
+// The booklet's own sheets per set (edit 1501, up-down 1502): enabled only
+// for the sets that take them.
+INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                                const void*);

@@ -77,7 +77,8 @@ void FreeList(HWND window) {
 
 INT Selected(HWND window) {
   const auto at = static_cast<INT>(SendDlgItemMessageW(window, kList, LB_GETCURSEL, 0, 0));
-  return at >= 0 && at < PG_USER_PAPER_SLOTS ? at : 0;
+  const auto shown = static_cast<INT>(SendDlgItemMessageW(window, kList, LB_GETCOUNT, 0, 0));
+  return at >= 0 && at < PG_USER_PAPER_SLOTS && at < shown ? at : 0;
 }
 
 // Converting between the stored 0.1 mm and what a unit shows.
@@ -152,14 +153,27 @@ void ListSizeText(const UserPaperEntry& e, WORD unit, INT rounding, LPWSTR text,
   utl_FormatMessage(text, capacity, format, width, height);
 }
 
+// The sizes the dialog offers: those the model has a paper for, which the
+// document sheet offers and the printer prints on (they take the first
+// slots). A model without one keeps every slot's size as it is and offers
+// the twenty names.
+WORD OfferedSlots(const UserPaperList* list) {
+  WORD offered = 0;
+  while (offered < PG_USER_PAPER_SLOTS && list->entries[offered].paperCode != 0) ++offered;
+  return offered > 0 ? offered : WORD{PG_USER_PAPER_SLOTS};
+}
+
 void FillList(HWND window, const UserPaperList* list) {
   HWND box = GetDlgItem(window, kList);
   const LRESULT top = SendMessageW(box, LB_GETTOPINDEX, 0, 0);
   const LRESULT selected = SendMessageW(box, LB_GETCURSEL, 0, 0);
   SendMessageW(box, LB_RESETCONTENT, 0, 0);
-  const INT stops[] = {70, 120};
+  // Form name, size with its unit, display name: each column within the
+  // list's width.
+  const INT stops[] = {44, 114};
   SendMessageW(box, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
-  for (const UserPaperEntry& e : list->entries) {
+  for (WORD slot = 0; slot < OfferedSlots(list); ++slot) {
+    const UserPaperEntry& e = list->entries[slot];
     WCHAR size[64] = {};
     ListSizeText(e, list->listUnit, list->rounding, size, 64);
     WCHAR line[160] = {};
@@ -506,15 +520,20 @@ bool SaveSlots(const UiDispatchContext* context, UiSheetSession* session, const 
   if (printer == nullptr) return false;
   bool ok = true;
   if (sizes) {
-    for (const UserPaperEntry& e : list->entries) {
+    // The form of an offered size is made when the spooler has none yet
+    // (installation adds the first only): a size set is a size kept.
+    for (WORD slot = 0; slot < OfferedSlots(list); ++slot) {
+      const UserPaperEntry& e = list->entries[slot];
       FORM_INFO_1W form{};
       WCHAR name[32] = {};
       lstrcpynW(name, e.formName, 32);
-      form.Flags = 0;
+      form.Flags = FORM_USER;
       form.pName = name;
       form.Size = {static_cast<LONG>(e.width) * 100, static_cast<LONG>(e.height) * 100};
       form.ImageableArea = {0, 0, form.Size.cx, form.Size.cy};
-      SetFormW(printer, name, 1, reinterpret_cast<LPBYTE>(&form));
+      if (!SetFormW(printer, name, 1, reinterpret_cast<LPBYTE>(&form)) &&
+          GetLastError() == ERROR_INVALID_FORM_NAME)
+        AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form));
     }
   }
   PrinterData stored{};

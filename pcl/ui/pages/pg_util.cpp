@@ -135,11 +135,17 @@ INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     if (one == 1) refused = true;
   };
   if (!pageLast) run(page);
-  for (INT i = 0; i < embeddedCount; ++i) run(embedded[i]);
+  // An Apply the page's own table refused (the settings as a whole cannot
+  // leave the sheet) goes no further, and the page comes to the front.
+  const bool pageRefusedApply = slot == 5 && refused;
+  for (INT i = 0; i < embeddedCount && !pageRefusedApply; ++i) run(embedded[i]);
   if (pageLast) run(page);
   // A page stays when any of its tables refused.
   if ((slot == 3 || slot == 5) && refused) answer = 1;
-  if (slot == 5) SetWindowLongPtrW(window, DWLP_MSGRESULT, refused ? PSNRET_INVALID : PSNRET_NOERROR);
+  if (slot == 5)
+    SetWindowLongPtrW(window, DWLP_MSGRESULT,
+                      pageRefusedApply ? PSNRET_INVALID_NOCHANGEPAGE
+                                       : refused ? PSNRET_INVALID : PSNRET_NOERROR);
   return answer;
 }
 
@@ -162,11 +168,16 @@ WORD pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer
   return picture != nullptr ? static_cast<WORD>(picture(controlId, option, settings, printerData)) : 0;
 }
 
-void pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value) {
-  if (context == nullptr || context->settings == nullptr) return;
+bool pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value) {
+  if (context == nullptr || context->settings == nullptr) return true;
   const SettingsContext settings{context->db, context->settings, context->printerData};
   const ULONGLONG slot = static_cast<ULONGLONG>(value);
   const SettingChange change{setting, VALTYPE_SHORT, &slot};
+  WORD* others = nullptr;
+  const WORD fit = cns_CheckScaledFit(&settings, &change, &others);
+  if (others != nullptr) GlobalFree(others);
   const INT unitOptions[2] = {0, 0};
   cns_ApplyScaledFit(context->window, &settings, &change, unitOptions);
+  constexpr WORD kPageCut = 13, kPaperLeftEmpty = 14;
+  return fit != kPageCut && fit != kPaperLeftEmpty;
 }

@@ -54,6 +54,7 @@ void pg_EvaluateOptionStates(UiDispatchContext* context, const UiControlRecord* 
 bool pg_OutputScalePercent(UiDispatchContext* context, WORD* percent);
 
 // The scaled-document check after a change of setting to value: shows its
-// own messages and changes settings itself.
-void pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value);
+// own messages and changes settings itself. False when the scaled page
+// does not fit its poster (the user was told).
+bool pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value);
 

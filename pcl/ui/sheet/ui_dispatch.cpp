@@ -5,6 +5,7 @@
 #include "controls/ui_picture.h"
 #include "sheet/ui_handlers.h"
 
+#include "constraints/cns.h"
 #include "settings/cat.h"
 #include "ddmid.h"
 #include "description/dm.h"
@@ -289,11 +290,40 @@ bool MakeDevmodeConsistent(UiDispatchContext* context, UiSheetSession* session) 
          cat_SyncScaleField(s) && cat_SyncCustomSizeFields(s);
 }
 
+// Whether a document sheet's settings may leave it: a zoomed poster whose
+// page does not fit its grid is a combination the sheet calls unusable, so
+// the sheet says so and stays open on the page where zoom is set until
+// the user has changed it.
+bool ScaledPosterFits(HWND window, UiDispatchContext* context, UiSheetSession* session) {
+  constexpr WORD kPageCut = 13, kPaperLeftEmpty = 14;
+  if ((session->sheetMode & 1) == 0) return true;  // a device sheet
+  const SettingsContext settings{context->db, context->settings, context->printerData};
+  WORD* others = nullptr;
+  const WORD fit = cns_CheckScaledFit(&settings, nullptr, &others);
+  if (fit != kPageCut && fit != kPaperLeftEmpty) {
+    if (others != nullptr) GlobalFree(others);
+    return true;
+  }
+  // The box names the settings the poster rests on, none of them as the
+  // one changed.
+  constexpr WORD kCutText = 0x13, kEmptyText = 0x12;
+  const INT unitOptions[2] = {session->displayUnit == 1 ? 1 : 0, 0};
+  cns_ShowScaledFitMessage(window, &settings, fit == kPageCut ? kCutText : kEmptyText, nullptr,
+                           others, unitOptions);
+  GlobalFree(others);
+  return false;
+}
+
 INT_PTR ApplySlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDispatchFrame* frame) {
   UiDispatchContext* context = frame->context;
   UiSheetSession* session = ui_GetSheetSession(window);
   UiSettingsSnapshot* snapshot = ui_GetSheetRoot(window);
   INT_PTR answer = 0;
+  if (session != nullptr && snapshot != nullptr && session->applyHandled == 0 &&
+      frame->kind == UI_DLG_PAGE && !ScaledPosterFits(window, context, session)) {
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+    return 1;
+  }
   if (session != nullptr && snapshot != nullptr) {
     if (frame->kind != UI_DLG_PAGE) session->tooltipWindows[1] = nullptr;
     if (session->applyHandled == 0) {
@@ -580,6 +610,10 @@ bool ui_HoldsNothingToSet(const UiDispatchContext* context, INT group, bool open
 }
 
 bool ui_OpensNothingToSet(const UiDispatchContext* context, const UiControlRecord& button) {
+  if (context != nullptr && button.type == UI_CTL_PUSH && button.handler != nullptr &&
+      button.handler(const_cast<UiDispatchContext*>(context), UI_MSG_OPENS_NOTHING, 0, 0, &button,
+                     button.typeData) == static_cast<INT_PTR>(UI_MSG_OPENS_NOTHING))
+    return true;
   const auto* data = static_cast<const UiButtonData*>(button.typeData);
   if (context == nullptr || button.type != UI_CTL_PUSH || data == nullptr ||
       data->dialog == nullptr)

@@ -20,6 +20,9 @@ inline constexpr UINT UI_MSG_WARNINGS = 2528;   // show the queued warnings
 inline constexpr UINT UI_MSG_GET_GROUP = 2529;  // lParam: INT* receiving the group index
 inline constexpr UINT UI_MSG_CONTROL_A = 2530;  // wParam: control id
 inline constexpr UINT UI_MSG_CONTROL_B = 2531;
+// To a push button's own handler, which answers this same number when the
+// button opens nothing now (any other answer: it opens what its data says).
+inline constexpr UINT UI_MSG_OPENS_NOTHING = 2532;
 
 inline constexpr INT UI_SLOT_COUNT = 25;
 inline constexpr INT UI_SLOT_INITDIALOG = 1;
@@ -94,7 +97,8 @@ std::vector<const UiControlRecord*> ui_WindowControls(const UiDispatchContext* c
 bool ui_HoldsNothingToSet(const UiDispatchContext* context, INT group, bool opener);
 // Whether the group dialog or sub-sheet a push button of the context's
 // window opens would hold nothing to set (a sub-sheet: the page it starts
-// on, or every page).
+// on, or every page), or the button's own handler says it opens nothing
+// (UI_MSG_OPENS_NOTHING).
 bool ui_OpensNothingToSet(const UiDispatchContext* context, const UiControlRecord& button);
 // Page activation (also after a modal dialog closed); afterRefusal keeps
 // the display unit.

@@ -22,6 +22,8 @@ namespace {
 
 // The description attribute naming the driver's registry key.
 constexpr WORD kDriverKeyAttribute = 30;
+// The installed duplex unit, a setting of the printer.
+constexpr WORD kDuplexUnit = 4103;
 
 WORD ToMargin(LONG value) {
   return static_cast<WORD>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
@@ -238,6 +240,13 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   if (!ui_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, 0, nullptr, ESC_U32_BYTES, &faxModel)) return -1;
   state->faxModel = faxModel;
 
+  // The printer prints 2-sided only with its duplex unit installed,
+  // whatever the document's settings ask.
+  LONGLONG duplexUnit = 1, sides = 1;
+  if (ui_ReadSetting(kDuplexUnit, nullptr, &state->printerData, &duplexUnit) && duplexUnit == 0 &&
+      ui_ReadSetting(DDMID_DUPLEX, &state->settings, &state->printerData, &sides) && sides != 1 &&
+      !ui_WriteSetting(DDMID_DUPLEX, &state->settings, &state->printerData, 1))
+    return -1;
   const INT prompt =
       ui_PromptPrintIdentity(printer, dc, &state->settings, &state->printerData, db.db, faxModel);
   const bool sent =

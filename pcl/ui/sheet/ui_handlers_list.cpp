@@ -349,6 +349,8 @@ bool FillKeys(UiDispatchContext* context, const UiControlRecord* record, const U
     WORD state = UI_STATE_NORMAL;
     ui_GetSettingDisplayState(context->window, list->setting, &state, nullptr);
     if (Hides(state)) continue;
+    // A setting the model fixes to one value leaves nothing to choose.
+    if (list->style == UI_LIST_SINGLE) continue;
     std::u16string value;
     const INT option = ui_GetKeyOptionIndex(context->window, record, k);
     if (state == UI_STATE_SELECTABLE) {

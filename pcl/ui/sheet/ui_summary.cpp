@@ -177,15 +177,16 @@ INT ui_GetOutputScalePercent(UiDispatchContext* context, INT* percent) {
   if (percent == nullptr || !ui_CtxGetBuffers(context, &settings, &printerData)) return 0;
   ULONGLONG output = 0, paper = 0, zoom = 0, manual = 0;
   WORD type = 0;
-  if (!ReadValue(settings, printerData, DDMID_OUTPUT_SIZE, &output, &type)) return 0;
-  if (output == UI_OUTPUT_SAME_AS_PAPER) {
-    *percent = 100;
-    return 1;
-  }
+  // A zoom set by hand scales the page whatever paper it is printed on.
   if (!ReadValue(settings, printerData, kManualZoom, &manual)) return 0;
   if (manual != 0) {
     if (!ReadValue(settings, printerData, DDMID_ZOOM_PERCENT, &zoom)) return 0;
     *percent = static_cast<INT>(zoom);
+    return 1;
+  }
+  if (!ReadValue(settings, printerData, DDMID_OUTPUT_SIZE, &output, &type)) return 0;
+  if (output == UI_OUTPUT_SAME_AS_PAPER) {
+    *percent = 100;
     return 1;
   }
   if (!ReadValue(settings, printerData, DDMID_PAPER_SIZE, &paper)) return 0;

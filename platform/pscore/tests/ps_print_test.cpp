@@ -511,31 +511,34 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
   }
 }
 
-// The paper sources an application sees are the PPD's InputSlot options,
-// and the one it puts in dmDefaultSource is the slot the job selects; the
-// printer's own choice is the PPD's default slot, a code of no source
-// changes nothing.
-TEST_F(PsPrint, PaperSourcesAreThePpdsSlots) {
+// The paper sources an application sees are the core's form-to-tray
+// choice, its default, and the PPD's InputSlot options; the one it puts in
+// dmDefaultSource is the slot the job selects. The form-to-tray choice
+// names no slot in the job (the printer takes the tray its paper is in),
+// the printer's own choice is the PPD's default slot, and a code of no
+// source changes nothing.
+TEST_F(PsPrint, PaperSourcesAreTheFormToTrayChoiceAndThePpdsSlots) {
   Install("[OEMFiles]\n");
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 4);
-  std::vector<WORD> codes(4);
-  std::vector<char16_t> names(4 * 24);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 5);
+  std::vector<WORD> codes(5);
+  std::vector<char16_t> names(5 * 24);
   ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
                                 nullptr),
-            4);
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 4);
-  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, DMBIN_MANUAL}));
-  EXPECT_EQ(std::u16string(names.data() + 2 * 24), u"Tray 2");
-  EXPECT_EQ(std::u16string(names.data() + 3 * 24), u"Bypass Tray");
+            5);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 5);
+  EXPECT_EQ(codes, (std::vector<WORD>{DMBIN_FORMSOURCE, 256, 257, 258, DMBIN_MANUAL}));
+  EXPECT_EQ(std::u16string(names.data()), u"Automatically Select");
+  EXPECT_EQ(std::u16string(names.data() + 3 * 24), u"Tray 2");
+  EXPECT_EQ(std::u16string(names.data() + 4 * 24), u"Bypass Tray");
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), -1);
   const struct {
     short source;
-    const char* slot;
+    const char* slot;  // null: no slot is named
   } cases[] = {{258, "Tray2"},
                {DMBIN_MANUAL, "ManualFeed"},
-               {DMBIN_FORMSOURCE, "Auto"},
+               {DMBIN_FORMSOURCE, nullptr},
                {DMBIN_AUTO, "Auto"},
-               {300, "Auto"}};
+               {300, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
@@ -545,7 +548,10 @@ TEST_F(PsPrint, PaperSourcesAreThePpdsSlots) {
     std::string error;
     const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode);
     ASSERT_FALSE(job.empty()) << error;
-    EXPECT_THAT(Text(job), HasSubstr(std::string("%%BeginFeature: *InputSlot ") + c.slot + "\n"));
+    if (c.slot != nullptr)
+      EXPECT_THAT(Text(job), HasSubstr(std::string("%%BeginFeature: *InputSlot ") + c.slot + "\n"));
+    else
+      EXPECT_THAT(Text(job), Not(HasSubstr("%%BeginFeature: *InputSlot")));
   }
 }
 

@@ -559,6 +559,21 @@ std::filesystem::path DamagedPrinterStore(const std::u16string& name) {
   return {};
 }
 
+std::vector<std::filesystem::path> PrinterStoreFiles(const std::u16string& name) {
+  std::vector<std::filesystem::path> files;
+  auto stores = plat::FindPrinter(name);
+  if (stores == nullptr) {
+    return files;
+  }
+  for (const auto& store : {stores->settings, stores->data}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(store->File(), ec)) {
+      files.push_back(store->File());
+    }
+  }
+  return files;
+}
+
 std::u16string DriverDirectory() { return std::u16string(plat::kDriverFolder); }
 
 void SetPrinterAdministration(bool may_administer) { plat::g_may_administer = may_administer; }

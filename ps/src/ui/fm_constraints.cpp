@@ -380,7 +380,10 @@ HRESULT FeatureModel::EnumHideOptionsAll(LPCSTR feature, KeywordList* hidden) {
       hidden->Add("Yellow");
     }
   } else if (Is(feature, "QVRGBCorrection")) {
-    hidden->Add("None");
+    // The expert mode needs a correction; in the general mode the image
+    // type chooses one and the (disabled) list shows the job's "None".
+    char mode[32] = {};
+    if (!GetOption("$GraphicsMode", mode, sizeof mode) || !Is(mode, "General")) hidden->Add("None");
   }
   return S_OK;
 }

@@ -65,7 +65,8 @@ BOOL FeatureModel::restoreDefaults(const KeywordList& features, int depth) {
     const OPTITEM* item = FindItem(k);
     if (item == nullptr || item->pOptType == nullptr) continue;
     char value[256] = {};
-    if (item->pOptType->Type == TVOT_EDITBOX) continue;
+    // Texts are not saved; a button (a "!" keyword's item) has no value.
+    if (item->pOptType->Type == TVOT_EDITBOX || item->pOptType->Type == TVOT_PUSHBUTTON) continue;
     if (item->pOptType->Type == TVOT_UDARROW) {
       std::snprintf(value, sizeof value, "%ld", static_cast<long>(item->Sel));
     } else if (!GetOption(k, value, sizeof value)) {

@@ -8,8 +8,10 @@
 #include "ps_core.h"
 #include "userkeys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -160,6 +162,13 @@ BOOL FeatureModel::WritePublicField(LPCSTR keyword, DWORD index) {
     devmode_->dmScale = static_cast<short>(index);
     return TRUE;
   }
+  // A field that already reads as this choice keeps its value: several
+  // values read as one choice (an unset ICM field as "None", any colour
+  // but colour as "Mono"), and writing back what was read changes nothing.
+  const bool list = IcmOffset(keyword) != 0 ||
+                    std::any_of(std::begin(kPublicLists), std::end(kPublicLists),
+                                [&](const PublicList& row) { return Is(keyword, row.keyword); });
+  if (list && index <= 3 && ReadPublicField(keyword) == index) return TRUE;
   for (const PublicList& row : kPublicLists) {
     if (!Is(keyword, row.keyword)) continue;
     if (index >= static_cast<DWORD>(row.count)) return FALSE;

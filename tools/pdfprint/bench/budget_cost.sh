@@ -9,11 +9,14 @@
 # a few exchanges a page, some milliseconds a print: seen only on prints of
 # tens of milliseconds. The goal: CPU and wall within 10 % of the unwatched
 # print (geometric means). Not run by CI.
-#   BENCH_BEFORE=old/build-release/tools/pdfprint/pdfprint tools/pdfprint/bench/budget_cost.sh [FILE.pdf...]
-# A build from before the budget, from this repository:
-#   mkdir old && git archive 7d0d66f | tar -x -C old
-#   cmake -S old -B old/build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-#   cmake --build old/build-release --target pdfprint
+#   BENCH_BEFORE=../old/build-release/tools/pdfprint/pdfprint tools/pdfprint/bench/budget_cost.sh [FILE.pdf...]
+# A build from before the budget, from this repository (6a060060, the
+# commit before the budget's worker came):
+#   git worktree add --detach ../old 6a060060
+#   cmake -S ../old -B ../old/build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#   cmake --build ../old/build-release --target pdfprint
+# BENCH_PAGES=1 measures one-page prints, where the fixed cost of a print
+# (the command's start, its installation check, the worker) shows most.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 if [ -z "${BENCH_BEFORE:-}" ]; then

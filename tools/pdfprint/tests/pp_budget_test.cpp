@@ -13,16 +13,21 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <time.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +125,21 @@ std::string DecodeOfMillions() {
       7, "[", 10'000'000, "0 1 ", "]");
 }
 
+// A page shading through stitching functions 40 deep, each naming the
+// next twice (unfolded as they are parsed: 2^40 functions): a print that
+// never ends, in a file of a few kilobytes.
+std::string StitchingFunctions() {
+  std::vector<std::string> functions = {
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(7 + i) + " 0 R";
+    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
+                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+  }
+  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+}
+
 // A page object after 1 GiB of spaces: seconds of reading, little memory.
 std::string PageAfterSpaces() {
   return PackedPage("", std::size_t{1} << 30, " ",
@@ -128,6 +148,41 @@ std::string PageAfterSpaces() {
 
 class BudgetTest : public CommandTest {
  protected:
+  // Runs the command in a child of the test whose address space may grow
+  // `mebibytes` beyond what it holds (as ulimit -v limits a shell's
+  // commands, measured from the child's own size, which a sanitizer's
+  // reservations make large); answers its exit status, its lines in err_.
+  int RunUnderMemoryLimit(std::uint64_t mebibytes, std::vector<std::string> args) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      rlimit limit{};
+      ::getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (mebibytes << 20);
+      int status = 125;
+      if (::setrlimit(RLIMIT_AS, &limit) == 0) status = Run(std::move(args));
+      const std::string report = static_cast<char>(status) + err_;
+      [[maybe_unused]] const ssize_t written = ::write(pipe[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+      report.append(buffer, static_cast<size_t>(got));
+    ::close(pipe[0]);
+    int ended = 0;
+    if (child < 0 || ::waitpid(child, &ended, 0) != child || !WIFEXITED(ended) || report.empty())
+      return -1;
+    err_ = report.substr(1);
+    return report[0];
+  }
+
   // The arguments that print as `args` do, under `budget`.
   static std::vector<std::string> Within(const std::string& budget, std::vector<std::string> args) {
     args.insert(args.begin(), {"--budget", budget});
@@ -151,13 +206,23 @@ class BudgetTest : public CommandTest {
 
 // Each file is small and asks far more of a print than any count of its
 // operators shows: the print ends with the line naming its page, exit
-// status 1, no job file and nothing spooled, within seconds of processor
-// time, on each road the file holds. The rows run with a budget of 1 s and
-// 512 MiB, which the sample prints within on every road. (Inline images
+// status 1, no job file and nothing spooled, within a few budgets of
+// processor time, on each road the file holds. The rows run with a budget
+// of 512 MiB and of at least 1 s a part, what the sample takes to print
+// whole (all its parts) on the slowest road as measured here: a slow or
+// loaded machine (a checked build) is given as much time as it needs. (Inline images
 // declaring billions of pixels are the page limits' to refuse, at the
 // default budget: APageBeyondWhatAJobNeedsIsRefusedAsTooLarge.)
 TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
-  const std::string small = "1,512";
+  double sample = 0;
+  for (const auto& road : kRoads) {
+    const double before = WorkersSeconds();
+    ASSERT_EQ(Run(Within("none", OnRoad(road, PDFPRINT_SAMPLE))), kExitPrinted) << err_;
+    sample = std::max(sample, WorkersSeconds() - before);
+    fs::remove(File("out.prn"));
+  }
+  const int seconds = std::max(1, static_cast<int>(std::ceil(sample)));
+  const std::string small = std::to_string(seconds) + ",512";
   // The budget's own control: a real document prints within it.
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road[1]);
@@ -165,16 +230,6 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     fs::remove(File("out.prn"));
   }
 
-  // Stitching functions 40 deep, each naming the next twice (unfolded as
-  // they are parsed: 2^40 functions).
-  std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
-  for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
-    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
-                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
-  }
-  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
   const std::string helvetica =
       "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   std::string glyphs = "BT /F 800 Tf ";
@@ -192,8 +247,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice",
-       PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", StitchingFunctions(), everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),
@@ -252,7 +306,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
       SCOPED_TRACE(road[1]);
       const double before = WorkersSeconds();
       EXPECT_EQ(Run(Within(small, OnRoad(road, pdf))), kExitFailed);
-      EXPECT_LT(WorkersSeconds() - before, 10.0) << "processor time of the print";
+      EXPECT_LT(WorkersSeconds() - before, 10.0 * seconds) << "processor time of the print";
       EXPECT_THAT(err_, StartsWith("pdfprint: page 1 is too large: "));
       EXPECT_THAT(err_, EndsWith(" (--budget gives more)\n"));
       EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
@@ -350,10 +404,132 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
   }
 }
 
-// A print the kernel kills (its out-of-memory killer, when the machine has
-// less memory than the budget allows) ends with the line of a page or
-// document too large, not in silence.
-TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
+// An allocation refused while a page is drawn (a limit on the address
+// space, as ulimit -v sets) ends the page with the line of a page too
+// large, exit status 1 and no job, on every road: not a page printed with
+// its image left out, not an abort or a crash. The sample prints under the
+// same limit.
+TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
+  // A full-page picture of 12000 x 12000 RGB pixels, all red: 432 MB
+  // decoded, a few hundred kilobytes deflated.
+  const std::string picture = Put(
+      "picture.pdf",
+      PageOf("[0 0 612 792]", "q 612 0 0 792 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+             {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
+                           "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                           Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))}));
+  constexpr std::uint64_t kLimit = 200;
+  // Both printers are installed before the limit.
+  for (const auto& road : {kRoads[0], kRoads[2]})
+    ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    ASSERT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
+    ExpectNothingLeft(picture);
+  }
+}
+
+// Processor time of this process, all its threads.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each part of a print (opening the document, each page, finishing) has
+// its budget once, however often the print comes back to it: a page read
+// for its limits and fonts, for the document's colour profile and then
+// drawn spends one page's time in all. Each row is what a print's worker
+// does, part after part, each spending so much of its own processor time
+// (not of the clock's); the budget is 1 s.
+TEST_F(BudgetTest, EachPartOfAPrintHasItsBudgetOnce) {
+  struct Step {
+    int part;
+    double seconds;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* line;  // empty: within the budget
+  } cases[] = {
+      {"one page read, its profile searched, drawn: 1.2 s",
+       {{1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartFinishing, 0}},
+       "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"two pages of 0.6 s each, read and drawn apart",
+       {{1, 0.3}, {2, 0.3}, {kPartOpening, 0}, {1, 0.3}, {2, 0.3}, {kPartFinishing, 0}},
+       ""},
+      {"opening, come back to after the pages were read: 1.2 s",
+       {{kPartOpening, 0.6}, {1, 0}, {kPartOpening, 0.6}, {1, 0}},
+       "doc.pdf: too large to open: more than 1 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    const int status = pp_RunWatched(PrintBudget{1, 0}, "doc.pdf", out, err,
+                                     [&c](std::ostream&, std::ostream&) {
+                                       for (const Step& step : c.steps) {
+                                         pp_BudgetPart(step.part);
+                                         const double until = ProcessSeconds() + step.seconds;
+                                         while (ProcessSeconds() < until) {}
+                                       }
+                                       return kExitPrinted;
+                                     },
+                                     {});
+    EXPECT_EQ(status, *c.line == 0 ? kExitPrinted : kExitFailed);
+    EXPECT_EQ(err.str(), *c.line == 0 ? std::string() : "pdfprint: " + std::string(c.line) + "\n");
+  }
+}
+
+// The document's colour profile is looked for in the pages printed alone:
+// a page not printed whose resources take seconds to read is not read.
+TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
+  const std::string pdf = Put(
+      "heavy-second-page.pdf",
+      pptest::PdfWithPackedObject(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 7 0 R /Contents 5 0 R "
+           ">>",
+           StreamObject("", "0 0 10 10 re f")},
+          7, "<< /A [", 50'000'000, "0 ", "] >>"));
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = OnRoad(road, pdf);
+    args.insert(args.begin(), {"--pages", "1"});
+    EXPECT_EQ(Run(Within("1,512", args)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+}
+
+// A page's time grows with the pixels its resolution draws: the budget
+// given holds at 600 dpi, four times it at 1200.
+TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const struct {
+    const char* resolution;
+    const char* line;
+  } cases[] = {
+      {"600", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"1200", "page 1 is too large: more than 4 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    EXPECT_EQ(Run(Within("1", {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
+              kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+    ExpectNothingLeft(pdf);
+  }
+}
+
+// A print killed from outside (SIGKILL from another process, not the
+// kernel's out-of-memory killer) says so, in one line, and leaves nothing.
+TEST_F(BudgetTest, APrintKilledFromOutsideSaysSo) {
   // Seconds of work in reading the page's object, and little memory.
   const std::string pdf = Put("spaces.pdf", PageAfterSpaces());
   // The worker is this process's only child while the print runs.
@@ -373,10 +549,139 @@ TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
   done = true;
   killer.join();
   EXPECT_EQ(status, kExitFailed);
-  EXPECT_THAT(err_, HasSubstr(" too large"));
-  EXPECT_THAT(err_, EndsWith(": more memory than the system gives\n"));
+  EXPECT_THAT(err_, HasSubstr(" cannot be "));
+  EXPECT_THAT(err_, EndsWith(": the print was stopped from outside (killed)\n"));
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   ExpectNothingLeft(pdf);
+}
+
+// Processor time a process has taken (user and system), from its stat;
+// -1 once it is gone. `state` is its state letter ('Z': ended, not yet
+// waited for).
+double ProcessTime(pid_t pid, char* state) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  fields >> *state;
+  unsigned long long user = 0, system = 0;
+  for (int i = 0; i < 10; ++i) fields >> field;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A command stopped (SIGSTOP) cannot watch its print: its worker keeps to
+// the budget by itself and ends within it; the command, let go on, says
+// the page was too large. The command runs as a program; it is stopped
+// once its worker has spent one and a half seconds, past the opening of
+// the document and well within the page's 4 s (its work is endless).
+TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string errors = File("stderr.txt");
+  const std::vector<std::string> args = {
+      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "4", "-o",
+      File("out.prn"),  pdf};
+  const pid_t command = ::fork();
+  if (command == 0) {
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(command, 0);
+  // The generous times below only end a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  pid_t worker = 0;
+  char state = 0;
+  const std::string children =
+      "/proc/" + std::to_string(command) + "/task/" + std::to_string(command) + "/children";
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (worker == 0) std::ifstream(children) >> worker;
+    if (worker != 0 && ProcessTime(worker, &state) >= 1.5) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(worker, 0);
+  ::kill(command, SIGSTOP);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ProcessTime(worker, &state) < 0 || state == 'Z';
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) ::kill(worker, SIGKILL);
+  ::kill(command, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  EXPECT_TRUE(ended) << "the worker ran on while its command was stopped";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailed) << status;
+  EXPECT_EQ(
+      Read(errors),
+      "pdfprint: page 1 is too large: more than 4 s of processor time (--budget gives more)\n");
+  fs::remove(errors);
+  ExpectNothingLeft(pdf);
+}
+
+// A command killed while it writes its job (SIGKILL: nothing of it runs
+// after) leaves its hidden temporary job file in the output's folder: the
+// next print on the system root takes it away, whatever folder it prints
+// into.
+TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
+  std::string shadings;
+  for (int i = 0; i < 1000; ++i) shadings += "/Sh sh ";
+  const std::string pdf =
+      Put("slow.pdf",
+          PageOf("[0 0 612 792]", shadings, "<< /Shading << /Sh 5 0 R >> >>",
+                 {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Function << "
+                  "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true "
+                  "true] >>"}));
+  const fs::path away = files_ / "away";
+  fs::create_directories(away);
+  const std::vector<std::string> args = {
+      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
+      "raster",         "-o",        (away / "out.prn").string(),   pdf};
+  const pid_t command = ::fork();
+  if (command == 0) {
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(command, 0);
+  // The hidden file appears once the job is begun; the time only ends a
+  // hang.
+  const auto hidden = [&away] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(away))
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().string());
+    return names;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  pid_t worker = 0;
+  std::ifstream("/proc/" + std::to_string(command) + "/task/" + std::to_string(command) +
+                "/children") >>
+      worker;
+  ::kill(command, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  ASSERT_EQ(hidden().size(), 1u);
+  // Its worker goes with it (and lets go of the file).
+  char state = 0;
+  while (worker != 0 && ProcessTime(worker, &state) >= 0 && state != 'Z' &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  EXPECT_THAT(hidden(), ::testing::IsEmpty());
+  EXPECT_FALSE(fs::exists(away / "out.prn"));
 }
 
 }  // namespace

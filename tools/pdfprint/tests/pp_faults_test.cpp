@@ -81,6 +81,7 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
     std::string pdf;
     rlim_t kib;
     bool freshRoot = false;  // the printer is installed under the limit
+    int times = 1;           // runs: what the limit meets may differ from run to run
     // clang-format off
   } cases[] = {
       // The sample's page images: a job far over the limit.
@@ -90,6 +91,10 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
       {"PostScript, many pages", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 16},
       {"PostScript, many pages, larger limit", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 64},
       {"PostScript form", {"--driver", "ps"}, form, 64},
+      // The core's working file of pages meets the limit within a page.
+      {"PostScript sample, page cut in its working file", {"--driver", "ps"}, PDFPRINT_SAMPLE, 8, false, 3},
+      {"PostScript sample, larger page cut", {"--driver", "ps"}, PDFPRINT_SAMPLE, 12, false, 3},
+      {"PostScript, fifth page cut", {"--driver", "ps", "--pages", "1-5"}, colorManagement, 48, false, 3},
       {"PCL XL printer installed", {"--mode", "vector"}, form, 16, true},
       {"PostScript printer installed", {"--driver", "ps"}, form, 16, true},
   };
@@ -100,26 +105,28 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
     ASSERT_EQ(Run({"--driver", driver, "-o", File("installed.prn"), blank}), kExitPrinted) << err_;
   const std::string out = File("out.prn");
   int row = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
-    if (c.freshRoot)
-      args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
-    ++row;
-    args.insert(args.end(), {"-o", out, c.pdf});
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-    rlimit limit = was;
-    limit.rlim_cur = c.kib * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int status = Run(args);
-    ::setrlimit(RLIMIT_FSIZE, &was);
-    EXPECT_EQ(status, kExitFailed);
-    EXPECT_THAT(err_, ::testing::MatchesRegex(
-                          "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
-    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-    EXPECT_FALSE(fs::exists(out));
-  }
+  for (const auto& c : cases)
+    for (int run = 0; run < c.times; ++run) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(run);
+      std::vector<std::string> args = c.args;
+      if (c.freshRoot)
+        args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
+      ++row;
+      args.insert(args.end(), {"-o", out, c.pdf});
+      rlimit was{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+      rlimit limit = was;
+      limit.rlim_cur = c.kib * 1024;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      const int status = Run(args);
+      ::setrlimit(RLIMIT_FSIZE, &was);
+      EXPECT_EQ(status, kExitFailed);
+      EXPECT_THAT(err_, ::testing::MatchesRegex(
+                            "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // An output that is a character device or a FIFO takes the job as a
@@ -647,6 +654,28 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
     } else {
       ExpectRefused(pdf, c.line, {{"--mode", "raster"}});
     }
+  }
+}
+
+// A document of more pages than one job of the PCL XL driver holds is
+// refused at once with a line that says so, in either mode, before a page
+// is drawn; a part of it that fits prints; the PostScript driver has no
+// such limit (not printed here: tens of thousands of pages).
+TEST_F(LimitsTest, MorePagesThanAJobHoldsAreRefusedAtOnce) {
+  const std::string pdf =
+      Put("long.pdf", pptest::PagesPdf(std::vector<pptest::PdfPage>(kMostPclXlJobPages + 1,
+                                                                    {100, 100, "0 0 10 10 re f"})));
+  for (const char* mode : {"raster", "vector"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Run({"--mode", mode, "-o", File("out.prn"), pdf}), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: " + pdf +
+                        ": 32769 pages to print; a job of the PCL XL driver holds at most 32768 "
+                        "(--pages prints part of the document)\n");
+    EXPECT_FALSE(fs::exists(File("out.prn")));
+    EXPECT_EQ(Run({"--mode", mode, "--pages", "32768-32769", "-o", File("out.prn"), pdf}),
+              kExitPrinted)
+        << err_;
+    fs::remove(File("out.prn"));
   }
 }
 

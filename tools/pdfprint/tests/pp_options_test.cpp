@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -106,28 +108,35 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"--duplex", "yes", "x.pdf"}, "unknown value 'yes' for --duplex (one of: off, long, short)"},
       {{"--collate", "1", "x.pdf"}, "unknown value '1' for --collate (one of: on, off)"},
       {{"--orientation", "up", "x.pdf"}, "unknown value 'up' for --orientation (one of: portrait, landscape)"},
-      {{"--copies", "0", "x.pdf"}, "bad value '0' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--copies", "0", "x.pdf"}, "bad value '0' for --copies (1 to 999; default: 1)"},
       {{"--copies", "1000", "x.pdf"},
-       "bad value '1000' for --copies (copies of the document, 1 to 999 (default: 1))"},
-      {{"--copies", "2x", "x.pdf"}, "bad value '2x' for --copies (copies of the document, 1 to 999 (default: 1))"},
-      {{"--scale", "401", "x.pdf"}, "bad value '401' for --scale (every page drawn that much larger or smaller from the paper's top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
-      {{"--scale", "50%", "x.pdf"}, "bad value '50%' for --scale (every page drawn that much larger or smaller from the paper's top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
-      {{"--copies", "-1", "x.pdf"}, "bad value '-1' for --copies (copies of the document, 1 to 999 (default: 1))"},
+       "bad value '1000' for --copies (1 to 999; default: 1)"},
+      {{"--copies", "2x", "x.pdf"}, "bad value '2x' for --copies (1 to 999; default: 1)"},
+      {{"--scale", "401", "x.pdf"}, "bad value '401' for --scale (25 to 400; default: 100)"},
+      {{"--scale", "50%", "x.pdf"}, "bad value '50%' for --scale (25 to 400; default: 100)"},
+      {{"--copies", "-1", "x.pdf"}, "bad value '-1' for --copies (1 to 999; default: 1)"},
       {{"--pages", "3-1", "x.pdf"},
-       "bad value '3-1' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
-      {{"--pages", "0", "x.pdf"}, "bad value '0' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
-      {{"--pages=", "x.pdf"}, "bad value '' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+       "bad value '3-1' for --pages (ranges such as 1-3,5,8-; default: all)"},
+      {{"--pages", "0", "x.pdf"}, "bad value '0' for --pages (ranges such as 1-3,5,8-; default: all)"},
+      {{"--pages=", "x.pdf"}, "bad value '' for --pages (ranges such as 1-3,5,8-; default: all)"},
       {{"--pages", "1,,2", "x.pdf"},
-       "bad value '1,,2' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
-      {{"--pages", "-4", "x.pdf"}, "bad value '-4' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+       "bad value '1,,2' for --pages (ranges such as 1-3,5,8-; default: all)"},
+      {{"--pages", "-4", "x.pdf"}, "bad value '-4' for --pages (ranges such as 1-3,5,8-; default: all)"},
       {{"--scale", "50", "--fit", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
       {{"--fit", "--scale=200", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
       {{"--bogus", "x.pdf"}, "unknown option '--bogus' (see --help)"},
+      // A switch takes no value, in any spelling.
+      {{"--quiet=yes", "x.pdf"}, "option --quiet takes no value (give --quiet alone)"},
+      {{"--quiet=", "x.pdf"}, "option --quiet takes no value (give --quiet alone)"},
+      {{"--fit=on", "x.pdf"}, "option --fit takes no value (give --fit alone)"},
+      {{"x.pdf", "--ignore-permissions=no"},
+       "option --ignore-permissions takes no value (give --ignore-permissions alone)"},
+      {{"--help=1"}, "option --help takes no value (give --help alone)"},
       {{"-x", "x.pdf"}, "unknown option '-x' (see --help)"},
       {{"x.pdf", "--paper"}, "option --paper needs a value"},
       {{"x.pdf", "-o"}, "option --output needs a value"},
       {{"-o", "", "x.pdf"},
-       "bad value '' for --output (the job file (default: the PDF's name with .prn, in the current folder))"},
+       "bad value '' for --output (a file, a device or a FIFO; default: the PDF's name with .prn (.ps with --driver ps), in the current folder)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -138,7 +147,8 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
     SCOPED_TRACE(budget);
     EXPECT_THAT(pp_ParseOptions({"--budget", budget, "x.pdf"}).error,
                 ::testing::AllOf(::testing::StartsWith("bad value '" + std::string(budget) + "' for --budget ("),
-                                 HasSubstr("(default: 120,4096)")));
+                                 HasSubstr("(SECONDS 1 to 86400, MIB 64 to 1048576; none lifts either "
+                                           "or both; default: 120,4096)")));
   }
 }
 
@@ -157,6 +167,47 @@ TEST(PdfPrintOptions, HelpStopsTheReadingAndListsEveryOptionWithItsValues) {
         "auto, color, mono", "--resolution DPI", "600, 1200", "--compression NAME", "none, lossless, jpeg",
         "--pages RANGE", "--budget SECONDS[,MIB]", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
     EXPECT_THAT(help, HasSubstr(line));
+}
+
+// The README's table of options is the command's own: the same options,
+// each with what it does, its values, its default and its road, and so is
+// --help, line for line.
+TEST(PdfPrintOptions, TheReadmesTableAndTheHelpAreTheCommandsOwn) {
+  std::ifstream readme(PDFPRINT_README);
+  ASSERT_TRUE(readme) << PDFPRINT_README;
+  std::string table;
+  bool inOptions = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "### Options") inOptions = true;
+    else if (inOptions && line.starts_with("|")) table += line + "\n";
+    else if (inOptions && !table.empty()) break;
+  }
+  EXPECT_EQ(table, pp_OptionsTable()) << "the README's table of options, as the command has it:\n"
+                                      << pp_OptionsTable();
+  const std::string help = pp_HelpText();
+  for (const char* lines : {
+           "  -n, --copies N             copies of the document\n"
+           "                             values: 1 to 999\n"
+           "                             default: 1\n",
+           "      --collate on|off       copies printed as whole sets\n"
+           "                             values: on, off\n"
+           "                             default: on\n",
+           "      --budget SECONDS[,MIB] processor time for opening the PDF and for each page, and memory for\n"
+           "                             the whole print, past which the print is stopped as too large\n"
+           "                             values: SECONDS 1 to 86400, MIB 64 to 1048576; none lifts either or\n"
+           "                             both\n"
+           "                             default: 120,4096\n",
+           "      --compression NAME     compression of the page images\n"
+           "                             values: none, lossless, jpeg\n"
+           "                             default: lossless\n"
+           "                             road: PCL XL\n",
+           "  -q, --quiet                no progress lines and no summary\n"
+           "                             default: progress and summary lines shown\n",
+       })
+    EXPECT_THAT(help, HasSubstr(lines));
+  // No line of the help runs past column 100.
+  std::istringstream helpLines(help);
+  for (std::string line; std::getline(helpLines, line);) EXPECT_LE(line.size(), 100u) << line;
 }
 
 TEST(PdfPrintOptions, PageRangesSelectPages) {

@@ -7,8 +7,10 @@
 #include <platform/win/gdi_draw.h>
 
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -37,8 +39,10 @@ class SheetTest : public gditest::DeviceTest {
     std::vector<pxl::RenderedPage> sides = PrintNumberedSides(pages, settings);
     return sides.empty() ? pxl::RenderedPage{} : std::move(sides[0]);
   }
+  // dpi: the resolution the sides are drawn at.
   std::vector<pxl::RenderedPage> PrintNumberedSides(int pages,
-                                                    const gditest::DeviceSettings& settings) {
+                                                    const gditest::DeviceSettings& settings,
+                                                    double dpi = 75) {
     HDC hdc = Start(settings);
     if (hdc == nullptr) return {};
     const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
@@ -54,7 +58,7 @@ class SheetTest : public gditest::DeviceTest {
     }
     EndJob();
     pxl::RenderOptions options;
-    options.dpi = 75;
+    options.dpi = dpi;
     pxl::Rendering drawn = pxl::RenderJob(JobBytes(), options);
     EXPECT_TRUE(drawn.problems.empty()) << drawn.problems[0].message;
     return std::move(drawn.pages);
@@ -108,23 +112,29 @@ class SheetTest : public gditest::DeviceTest {
   }
 };
 
+// How a page stands on the sheet: which sheet axis (0 x, 1 y) and sign
+// run along the page's x (left to right as read) and y (top to bottom).
+struct Frame {
+  int across = 0, down = 1;
+  int signAcross = 1, signDown = 1;
+};
+
+// The page's frame read off its mark at its top left: the mark's side of
+// the centre is the page's left-up diagonal; the nearest axes say how the
+// page stands.
+Frame FrameOf(const Placed& page) {
+  const double ux = page.markX - page.x, uy = page.markY - page.y;
+  if (ux > 0 && uy > 0) return {0, 1, -1, -1};  // upside down
+  if (ux < 0 && uy > 0) return {1, 0, -1, 1};   // top to the left
+  if (ux > 0 && uy < 0) return {1, 0, 1, -1};   // top to the right
+  return {0, 1, 1, 1};                          // upright
+}
+
 // The order in which a reader meets the pages: the sheet turned so that
 // the pages stand upright (their marks at their top left), then rows
 // (or columns) taken in the order the setting names.
 std::vector<int> ReadingOrder(const std::map<int, Placed>& found, int order) {
-  const Placed& first = found.at(1);
-  // The page's "up" on the sheet: from the mark's side of the centre.
-  const double ux = first.markX - first.x, uy = first.markY - first.y;
-  // The page's left-up diagonal is (ux, uy); its up is that turned 45
-  // degrees; the nearest axis says how the page stands.
-  struct Frame {
-    int across, down;  // which sheet axis (0 x, 1 y) and sign run along page x and page y
-    int signAcross, signDown;
-  } frame{};
-  if (ux < 0 && uy < 0) frame = {0, 1, 1, 1};    // upright
-  if (ux > 0 && uy > 0) frame = {0, 1, -1, -1};  // upside down
-  if (ux < 0 && uy > 0) frame = {1, 0, -1, 1};   // top to the left
-  if (ux > 0 && uy < 0) frame = {1, 0, 1, -1};   // top to the right
+  const Frame frame = FrameOf(found.at(1));
   struct Key {
     double a, d;
     int n;
@@ -190,6 +200,124 @@ INSTANTIATE_TEST_SUITE_P(EveryNup, NupOrder,
                          [](const ::testing::TestParamInfo<NupCase>& test) {
                            return "Nup" + std::to_string(test.param.nup);
                          });
+
+// Where a page smaller than its cell lies in it, by the alignment setting
+// (382): each option is found by its name, and the corner it names is the
+// corner of the cell the page moves to as the reader holds that page
+// upright, on turned (2-up, 8-up) pages, on back sides and on a booklet's
+// first page of each side alike (the page facing it takes the mirrored
+// corner); Center centres it. The page is Letter or Legal on A4, so it
+// leaves room along its height or along its width; an option is read as
+// the move of the page's box from where Center puts it, along the page's
+// own axes.
+struct CornerCase {
+  const char* name;
+  int nup;
+  short paper;   // 1 Letter: room above and below; 5 Legal: room beside
+  short duplex;  // 2 long edge, 3 short edge
+  int turn;      // layout option: 3 turns every page upside down
+  bool booklet = false;  // a booklet, its two pages a side (nup 2)
+};
+
+class PagePosition : public SheetTest, public ::testing::WithParamInterface<CornerCase> {};
+
+// The value of the option of setting 382 that the model's description
+// names `name`; -1 when it names none so.
+int AlignmentNamed(const std::string& name) {
+  const YAML::Node source =
+      YAML::LoadFile(std::string(VORN_SOURCE_DIR) + "/models/m640xe/m640xe.yaml");
+  for (const YAML::Node& setting : source["document_settings"]) {
+    if (setting["id"].as<int>() != 382) continue;
+    for (const YAML::Node& label : setting["options"])
+      for (const YAML::Node& option : source["document_options"])
+        if (option["label"].as<std::string>() == label.as<std::string>() &&
+            option["name"].as<std::string>() == name)
+          return option["value"]["word"].as<int>();
+  }
+  return -1;
+}
+
+TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
+  const CornerCase& c = GetParam();
+  // The setting's options by name and where each one's name says the
+  // page goes: -1 towards its left or top, 1 towards its right or bottom,
+  // 0 the middle.
+  struct Corner {
+    const char* name;
+    int across, down;
+    int value = -1;
+  };
+  Corner corners[] = {{"Top Left", -1, -1},
+                       {"Top Right", 1, -1},
+                       {"Bottom Right", 1, 1},
+                       {"Bottom Left", -1, 1},
+                       {"Center", 0, 0}};
+  for (Corner& corner : corners) {
+    corner.value = AlignmentNamed(corner.name);
+    ASSERT_GE(corner.value, 0) << "the model names no option " << corner.name;
+  }
+  const int centre = corners[4].value;
+  // The first page of the front side and of the back side, by side.
+  const int firsts[2] = {1, c.nup + 1};
+  std::map<int, std::array<Placed, 2>> placed;  // by value: front, back
+  for (const Corner& corner : corners) {
+    gditest::DeviceSettings settings;
+    settings.settings = {{8, c.paper}, {262, 9}, {16, c.duplex}, {382, corner.value}};
+    settings.settings.push_back(c.booklet ? std::pair<WORD, LONGLONG>{321, 2}
+                                          : std::pair<WORD, LONGLONG>{295, c.nup});
+    if (c.turn != 0) settings.settings.push_back({437, c.turn});
+    const std::vector<pxl::RenderedPage> sides = PrintNumberedSides(2 * c.nup, settings, 40);
+    ASSERT_EQ(sides.size(), 2u) << corner.name;
+    for (int side = 0; side < 2; ++side) {
+      const std::map<int, Placed> found = Find(sides[static_cast<size_t>(side)], 2 * c.nup);
+      ASSERT_EQ(found.count(firsts[side]), 1u) << corner.name << " side " << side;
+      placed[corner.value][static_cast<size_t>(side)] = found.at(firsts[side]);
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side == 0 ? "front" : "back");
+    const Placed& centred = placed[centre][static_cast<size_t>(side)];
+    const Frame frame = FrameOf(centred);
+    // The move of a choice's box from the centred one along the page's x
+    // and y, in pixels.
+    auto move = [&](const Placed& p) {
+      const double d[2] = {(p.left + p.right - centred.left - centred.right) / 2.0,
+                           (p.top + p.bottom - centred.top - centred.bottom) / 2.0};
+      return std::array<double, 2>{frame.signAcross * d[frame.across],
+                                   frame.signDown * d[frame.down]};
+    };
+    // The page has room along one of its axes; there every corner moves
+    // it by the same distance, along the other not at all.
+    double room[2] = {0, 0};
+    for (const Corner& corner : corners)
+      for (int axis = 0; axis < 2; ++axis)
+        room[axis] = std::max(room[axis], std::abs(move(placed[corner.value][static_cast<size_t>(side)])[axis]));
+    ASSERT_GT(std::max(room[0], room[1]), 3.0) << "the page leaves room in its cell";
+    for (const Corner& corner : corners) {
+      const Placed& p = placed[corner.value][static_cast<size_t>(side)];
+      const std::array<double, 2> m = move(p);
+      const int expected[2] = {corner.across, corner.down};
+      for (int axis = 0; axis < 2; ++axis) {
+        const bool free = room[axis] > 3.0;
+        EXPECT_NEAR(m[axis], free ? expected[axis] * room[axis] : 0.0, 1.5)
+            << corner.name << (axis == 0 ? " across" : " down");
+      }
+      const Frame stands = FrameOf(p);
+      EXPECT_EQ(stands.across * 4 + stands.signAcross * 2 + stands.signDown,
+                frame.across * 4 + frame.signAcross * 2 + frame.signDown)
+          << corner.name << ": the page stands as the centred one";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLayout, PagePosition,
+    ::testing::Values(CornerCase{"OneUpLegal", 1, 5, 2, 0}, CornerCase{"TwoUpLetter", 2, 1, 2, 0},
+                      CornerCase{"TwoUpLegalShortEdgeUpsideDown", 2, 5, 3, 3},
+                      CornerCase{"FourUpLetterShortEdge", 4, 1, 3, 0},
+                      CornerCase{"EightUpLegal", 8, 5, 2, 0},
+                      CornerCase{"BookletLegal", 2, 5, 2, 0, true}),
+    [](const ::testing::TestParamInfo<CornerCase>& test) { return test.param.name; });
 
 // A booklet of four pages: the outer side holds pages 4 and 1, facing each
 // other across the fold. A page smaller than its half is placed as its

@@ -87,7 +87,8 @@ TEST_F(OptionsPageTest, ANumberOfARangeIsShownChosenAndStepped) {
 }
 
 // What is stored is what the booklet's sets are made of: the layout
-// details of the document sheet count the pages of a set by it.
+// details of the document sheet count the pages of a set by it once the
+// booklet is split into sets of the printer's sheets per set.
 TEST_F(OptionsPageTest, TheStoredNumberMakesTheBookletsSets) {
   OnOptionsPage([&](HWND page) {
     ASSERT_TRUE(ctl::SelectItem(GetDlgItem(page, kOptionList), LineOf(page, kSheetsPerSet)));
@@ -97,6 +98,7 @@ TEST_F(OptionsPageTest, TheStoredNumberMakesTheBookletsSets) {
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
       EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, 1515)));
+      EXPECT_TRUE(ctl::Click(ctl::FindControlByText(dialog, u"Sheets per Set")));
       sets = ctl::ReadControl(GetDlgItem(dialog, 1777)).text;
       ctl::Click(ctl::FindControl(dialog, 2));
     });

@@ -722,9 +722,21 @@ class SourceButtonTest : public DocumentPagesTest {
             ctl::ClearMessageBoxCalls();
             if (c.answer != 0) ctl::QueueMessageBoxAnswer(c.answer);
             // The dialog the button opens (once push buttons have their
-            // default) is closed at once.
+            // default): where a question is awaited, its source's own
+            // setting is changed and OK pressed, else it is cancelled.
             if (ui_GetTypeHandler(UI_CTL_PUSH) != nullptr)
-              ctl::QueueDialogScript([](HWND dialog, DLGPROC) { ctl::Click(ctl::FindControl(dialog, 2)); });
+              ctl::QueueDialogScript([&c](HWND dialog, DLGPROC) {
+                if (c.answer == 0) {
+                  ctl::Click(ctl::FindControl(dialog, 2));
+                  return;
+                }
+                for (const ctl::ControlView& view : ctl::ReadWindow(dialog)) {
+                  if (view.class_name != u"ComboBox" || view.items.size() < 2) continue;
+                  EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(dialog, view.id), view.selection == 0 ? 1 : 0));
+                  break;
+                }
+                ctl::Click(ctl::FindControlByText(dialog, u"OK"));
+              });
             EXPECT_EQ(ctl::ReadControl(Control(sheet, c.button)).enabled, c.offered);
             EXPECT_EQ(ctl::Click(Control(sheet, c.button)), c.offered);
             boxes = ctl::MessageBoxCalls();
@@ -744,7 +756,7 @@ class SourceButtonTest : public DocumentPagesTest {
   }
 };
 
-TEST_F(SourceButtonTest, SourceDialogsOfferTheirSourceFirst) {
+TEST_F(SourceButtonTest, SourceDialogsOfferTheirSourceOnceTheirSettingsChanged) {
   Run({{"the bypass tray is asked for", u"Tray 1", 1006, IDYES, u"Bypass Tray", 4},
        {"declined", u"Tray 1", 1006, IDNO, u"Tray 1", 1},
        {"already the bypass tray", u"Bypass Tray", 1006, 0, u"Bypass Tray", 4},
@@ -862,8 +874,8 @@ TEST_F(DocumentPagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
     }
     EXPECT_EQ(secondShown, c.secondKindShown);
     if (c.secondKindShown) {
-      // The M640xe's sets hold 5 sheets by default: 20 pages.
-      EXPECT_EQ(perSet, u"5 sheets / 20 pages");
+      // A booklet is not split into sets by default: no count of a set.
+      EXPECT_EQ(perSet, u"");
     }
     ASSERT_FALSE(devmode.empty());
     const auto lines = PrintPages(reinterpret_cast<const DEVMODEW*>(devmode.data()), c.pages);

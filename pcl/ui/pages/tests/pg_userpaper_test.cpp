@@ -173,6 +173,11 @@ TEST_F(UserPaperTest, BadSizesAreRefusedWithTheirMessageAndNothingIsStored) {
 
 TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+    // Unchecking the name empties it in the list at once; checked again,
+    // the name is typed anew.
+    EXPECT_TRUE(ctl::Click(Item(dialog, kNameCheck)));
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items.at(0), u"Custom1\t210 x 297 mm\t");
+    EXPECT_TRUE(ctl::Click(Item(dialog, kNameCheck)));
     Enter(dialog, kHeight, u"355.6");
     Enter(dialog, kWidth, u"215.9");
     // Fourteen ANSI bytes are taken; eight double-byte characters (pasted
@@ -180,16 +185,13 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
     EXPECT_TRUE(ctl::TypeText(Item(dialog, kPaperName), u"Fourteen bytes"));
     SetDlgItemTextW(dialog, kPaperName, u"\u65e5\u672c\u8a9e\u306e\u540d\u524d\u3067\u3059");
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kPaperName)).text, u"Fourteen bytes");
-    // Unchecking the name of the second slot empties it in the list at once.
-    EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
-    EXPECT_TRUE(ctl::Click(Item(dialog, kNameCheck)));
-    EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items[1], u"Custom2\t210 x 297 mm\t");
     EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
   EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
   EXPECT_EQ(FormSize(u"Custom1"), u"215900 x 355600");
   EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Fourteen bytes");
-  EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"");
+  // A slot the model has no paper for is not offered and stays as it was.
+  EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Custom2");
 }
 
 // A stored name shows ticked in its edit and in the list for every size
@@ -198,11 +200,11 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
 // ticked; for another user the box and the edit show it and take nothing.
 TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
-    EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
+    EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 0));
     EXPECT_TRUE(ctl::TypeText(Item(dialog, kPaperName), u"Probe"));
     EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
-  ASSERT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Probe");
+  ASSERT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Probe");
   struct Row {
     const char* name;
     bool administrator;
@@ -213,7 +215,7 @@ TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
     for (int opening = 0; opening < 2; ++opening) {
       ctl::ControlView box, edit, list;
       RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
-        EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
+        EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 0));
         box = ctl::ReadControl(Item(dialog, kNameCheck));
         edit = ctl::ReadControl(Item(dialog, kPaperName));
         list = ctl::ReadControl(Item(dialog, kList));
@@ -223,11 +225,11 @@ TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
       EXPECT_EQ(box.enabled, r.administrator);
       EXPECT_EQ(edit.text, u"Probe");
       EXPECT_EQ(edit.enabled, r.administrator);
-      ASSERT_GT(list.items.size(), 2u);
-      EXPECT_EQ(list.items[0], u"Custom1\t210 x 297 mm\tCustom1");
-      EXPECT_EQ(list.items[1], u"Custom2\t210 x 297 mm\tProbe");
-      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Custom1");
-      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Probe");
+      // The model has one user-defined paper: its size alone is offered.
+      ASSERT_EQ(list.items.size(), 1u);
+      EXPECT_EQ(list.items[0], u"Custom1\t210 x 297 mm\tProbe");
+      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Probe");
+      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Custom2");
       EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 2), u"Custom3");
     }
   }

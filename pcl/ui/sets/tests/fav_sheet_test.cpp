@@ -594,7 +594,7 @@ TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
   });
   ASSERT_EQ(trees.size(), 2u);
   const std::vector<std::u16string> headings = {
-      u"  Options", u"    Binding Edge", u"    Start Corner and Shift",
+      u"  Options", u"    Binding Edge", u"    Page Alignment and Shift",
       u"  Layout",  u"  Source",         u"  Special Pages",
       u"  Pages",   u"  Output Layout"};
   EXPECT_THAT(trees[0], ::testing::IsSupersetOf(headings));

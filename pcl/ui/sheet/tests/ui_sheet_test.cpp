@@ -6,6 +6,7 @@
 #include "ddmid.h"
 #include "pxl_reader.h"
 #include "sheet/ui_session.h"
+#include "stores/ureg.h"
 
 #include <platform/control/memory.h>
 #include <platform/control/msgbox.h>
@@ -111,6 +112,95 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
   EXPECT_TRUE(Contains(lines, "MediaSize=eA5Paper"));
   EXPECT_TRUE(Contains(lines, "PageAngle=sint16(90)"));
   EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
+}
+
+// Image reduction is chosen on the page of further settings: its switch
+// and, on the next line, the resolution pictures are reduced to. Each line
+// is picked by its name, its value chosen by its text, OK pressed; the
+// settings handed back print a picture placed one inch square (600 device
+// pixels) at its reduced size, or at its own with the switch off.
+TEST_F(SheetTest, ImageReductionTakesTheTargetChosenBesideItsSwitch) {
+  struct Row {
+    const char16_t* reduction;  // the switch's value chosen
+    const char16_t* target;     // the target's value chosen; null: left as it is
+    int side;                   // the picture's pixels across and down
+    int sent;                   // its pixels across in the job
+  } const rows[] = {
+      {u"On", u"150 dpi", 600, 150}, {u"On", u"150 dpi", 300, 150}, {u"On", u"300 dpi", 600, 300},
+      {u"On", u"300 dpi", 300, 300}, {u"On", nullptr, 600, 300},    {u"Off", u"150 dpi", 600, 600},
+  };
+  // Picks the line of a list of settings that names the setting, then
+  // the value in the combo box that edits the line.
+  auto choose = [](HWND sheet, const std::u16string& setting, const std::u16string& value) {
+    for (int page = 0; ctl::SelectSheetPage(sheet, page); ++page) {
+      HWND list = Control(sheet, 3300);
+      if (list == nullptr) continue;
+      const auto items = ctl::ReadControl(list).items;
+      for (size_t line = 0; line < items.size(); ++line)
+        if (items[line].substr(0, items[line].find(u'\t')) == setting) {
+          EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(line)));
+          EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 3303), value))
+              << std::string(value.begin(), value.end());
+          return true;
+        }
+    }
+    return false;
+  };
+  std::unique_ptr<SettingsBuffer> first;  // what OK handed back for the first row
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.reduction, r.reduction + std::char_traits<char16_t>::length(r.reduction)) +
+                 " " + (r.target != nullptr ? "target chosen" : "target as it is") + " " +
+                 std::to_string(r.side));
+    const Prompted result = Prompt([&](HWND sheet) {
+      EXPECT_TRUE(choose(sheet, u"Image Reduction", r.reduction)) << "the switch's line";
+      if (r.target != nullptr) {
+        EXPECT_TRUE(choose(sheet, u"Image Reduction Target", r.target)) << "the target's line";
+      }
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    ASSERT_EQ(result.answer, IDOK);
+    auto settings = PrinterSettings();
+    std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+    const std::vector<std::string> lines = PrintDrawn(
+        reinterpret_cast<const DEVMODEW*>(settings.get()), {[&](HDC dc) {
+          BITMAPINFO info{};
+          info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.side, r.side, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+          std::vector<BYTE> pixels(static_cast<size_t>(r.side * r.side * 3));
+          for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 7 % 251);
+          StretchDIBits(dc, 300, 300, 600, 600, 0, 0, r.side, r.side, pixels.data(), &info,
+                        DIB_RGB_COLORS, SRCCOPY);
+        }});
+    std::vector<std::string> images;
+    for (const std::string& line : lines)
+      if (line.find("BeginImage") != std::string::npos) images.push_back(line);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_THAT(images[0], ::testing::HasSubstr("SourceWidth=uint16(" + std::to_string(r.sent) + ")"));
+    EXPECT_THAT(images[0], ::testing::HasSubstr("SourceHeight=uint16(" + std::to_string(r.sent) + ")"));
+    if (first == nullptr) first = std::move(settings);
+  }
+  // A set saved from the first row's settings lists the switch and its
+  // target in its summary.
+  ASSERT_NE(first, nullptr);
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, first.get(), u"Reduced", u"", &user));
+  std::vector<WORD> order(24, 0);
+  order[0] = 1;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
+  std::vector<std::u16string> tree;
+  Prompt([&](HWND sheet) {
+    ctl::QueueDialogScript([&](HWND manager, DLGPROC) {
+      EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), 0));
+      for (std::u16string line : ui_testing::TreeLines(ctl::FindControl(manager, 1759))) {
+        line.erase(0, line.find_first_not_of(u" *"));
+        tree.push_back(line);
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControlByText(manager, u"Cancel")));
+    });
+    EXPECT_TRUE(ctl::SelectSheetPage(sheet, 0));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 1356)));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  EXPECT_THAT(tree, ::testing::IsSupersetOf({u"Image Reduction : On", u"Image Reduction Target : 150 dpi"}));
 }
 
 // A choice made by its label gives what the label says.
@@ -551,6 +641,7 @@ TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
 }
 
 TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities) {
+  SetPrinterSetting(DDMID_DUPLEX_UNIT, 0);
   ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
   std::vector<std::u16string> lines;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {

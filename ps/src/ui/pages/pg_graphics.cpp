@@ -60,8 +60,11 @@ class ImageAdjustmentButton : public LauncherButton {
   ImageAdjustmentButton(const ControlDef& def, HWND dialog, int template_id)
       : LauncherButton(def, dialog, 0, template_id, kImageAdjustmentHelp) {}
   ModalDialog* CreateDialogObject() override { return new ImageAdjustmentDialog(owner_); }
+  // In the expert mode the dialog's RGB list asks for a correction; in the
+  // general mode the image type chooses it, and the dialog shows the job's
+  // own value, changing nothing a Cancel would have to take back.
   INT_PTR Launch(DialogMessage* msg) override {
-    EnsureCorrection(model_);
+    if (CurrentIs(model_, "$GraphicsMode", "Expert")) EnsureCorrection(model_);
     return LauncherButton::Launch(msg);
   }
 };

@@ -358,8 +358,14 @@ TEST_F(ModelTest, WithoutAHardDiskOnlyNormalJobsAreOffered) {
 }
 
 TEST_F(ModelTest, HiddenOptionsLeaveTheList) {
+  // The expert mode needs an RGB correction; in the general mode the
+  // image type chooses one and the list shows the job's "None".
+  ASSERT_TRUE(model_->SetOption("$GraphicsMode", "Expert"));
   model_->RefreshStates();
   EXPECT_EQ(model_->GetOptionState("QVRGBCorrection", "None"), OPTION_HIDDEN);
+  ASSERT_TRUE(model_->SetOption("$GraphicsMode", "General"));
+  model_->RefreshStates();
+  EXPECT_NE(model_->GetOptionState("QVRGBCorrection", "None"), OPTION_HIDDEN);
   ASSERT_TRUE(model_->SetOption("QVColorMode", "Black"));
   EXPECT_EQ(Option("$ColorBalanceTarget"), "Black");
   for (const char* hidden : {"Cyan", "Magenta", "Yellow"})

@@ -57,8 +57,9 @@ TEST_F(CommandTest, ModeTakesRasterOrVector) {
   EXPECT_EQ(err_, "pdfprint: unknown value 'ink' for --mode (one of: raster, vector)\n");
   EXPECT_EQ(Run({"--help"}), kExitPrinted);
   EXPECT_THAT(out_, ::testing::HasSubstr("--mode NAME"));
-  EXPECT_THAT(out_, ::testing::HasSubstr("raster, vector"));
-  EXPECT_THAT(out_, ::testing::HasSubstr("(default: vector;"));
+  // The --mode entry of the help: its values, then vector as the default.
+  const std::string entry = out_.substr(out_.find("--mode NAME"));
+  EXPECT_THAT(entry, ::testing::ContainsRegex("values: raster, vector\n +default: vector\n"));
 }
 
 TEST_F(CommandTest, WithoutAModePagesGoAsTheirOwnDrawing) {

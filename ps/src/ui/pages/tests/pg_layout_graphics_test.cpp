@@ -133,7 +133,8 @@ TEST_F(GraphicsTest, ExpertModeNeedsACorrectionAndTheTemplateFollowsTheCorrectio
     ctl::PressSheetButton(sheet, IDOK);
   });
   EXPECT_EQ(model_.Current("$GraphicsMode"), "General");
-  EXPECT_EQ(model_.Current("QVRGBCorrection"), "Perceptual") << "the dialog asks for a correction too";
+  EXPECT_EQ(model_.Current("QVRGBCorrection"), "None")
+      << "in the general mode the image type chooses the correction: the dialog leaves it";
   ASSERT_EQ(ctl::DialogCalls().size(), 1u);
   EXPECT_EQ(ctl::DialogCalls()[0].template_name, u"#12315") << "RGB correction only";
   EXPECT_EQ(gamma_enabled, std::vector<bool>{true});

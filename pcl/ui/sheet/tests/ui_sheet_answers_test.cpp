@@ -1,0 +1,465 @@
+// The document and device sheets of an installed M640xe driven as a user
+// drives them: controls found by their text and clicked, the sheet or the
+// dialog left with OK or Cancel, and what that leaves behind read back (the
+// settings OK hands back, the messages asked, the printer's forms and a job
+// printed with them).
+#include "ui_fixture.h"
+
+#include "ddmid.h"
+#include "sheet/ui_session.h"
+#include "sheet/ui_snapshot.h"
+#include "sheet/ui_summary.h"
+
+#include <platform/control/msgbox.h>
+#include <platform/control/sysinfo.h>
+#include <platform/control/ui.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace {
+
+using ui_testing::UiSheetTest;
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class SheetAnswersTest : public UiSheetTest {
+ protected:
+  struct Left {
+    INT answer = 0;                   // DocumentPropertiesW's
+    std::unique_ptr<SettingsBuffer> settings;  // what OK handed back, with the extension
+  };
+
+  // Opens the document sheet on the printer's settings with `given` changed,
+  // plays `play` on it (which leaves it as it likes; a sheet still open
+  // afterwards is closed from its frame, as Cancel), and answers what the
+  // sheet handed back.
+  Left DocumentSheet(const std::vector<std::pair<WORD, LONGLONG>>& given,
+                     const std::function<void(HWND sheet)>& play) {
+    auto input = PrinterSettings();
+    for (const auto& [setting, value] : given) Set(input.get(), setting, value);
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
+    std::u16string name = kPrinter;
+    Left left;
+    left.answer = DocumentPropertiesW(nullptr, printer_, name.data(),
+                                      reinterpret_cast<DEVMODEW*>(out.data()),
+                                      reinterpret_cast<DEVMODEW*>(input.get()),
+                                      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    left.settings = PrinterSettings();
+    std::memcpy(left.settings.get(), out.data(), out.size());
+    return left;
+  }
+
+  // The control of the window that shows text; fails the test when none.
+  static HWND ByText(HWND window, const std::u16string& text) {
+    HWND control = ctl::FindControlByText(window, text);
+    EXPECT_NE(control, nullptr) << "no control shows \"" << Narrow(text) << "\"";
+    return control;
+  }
+
+  // The texts of the message boxes shown since the last clear.
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls()) texts.push_back(Narrow(call.text));
+    return texts;
+  }
+};
+
+// A zoomed 2 x 2 poster whose page does not fill its four sheets is a
+// combination the sheet calls unusable: OK says so and leaves the sheet
+// open on it, and only a sheet the user has put right hands its settings
+// back.
+TEST_F(SheetAnswersTest, AZoomedPosterThatDoesNotFitItsSheetsNeverLeavesTheSheet) {
+  struct Row {
+    const char* name;
+    std::function<void(HWND page)> mend;  // what the user does after the refusal; null: nothing
+    INT answer;
+    LONGLONG zoomOn, zoom;
+  };
+  const Row rows[] = {
+      {"left as it is, then closed", nullptr, IDCANCEL, 0, 100},
+      {"zoom typed to fill the grid",
+       [](HWND page) {
+         HWND edit = ctl::FindControl(page, 1010);
+         ASSERT_NE(edit, nullptr);
+         EXPECT_TRUE(ctl::Focus(edit));
+         EXPECT_TRUE(ctl::TypeText(edit, u"200"));
+       },
+       IDOK, 1, 200},
+      {"zoom unticked", [](HWND page) { EXPECT_TRUE(ctl::Click(ByText(page, u"Zoom"))); }, IDOK, 0,
+       100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::ClearMessageBoxCalls();
+    std::vector<std::string> atOk;
+    const Left left = DocumentSheet({{DDMID_LAYOUT, 1}, {DDMID_POSTER_GRID, 0x0202}}, [&](HWND sheet) {
+      HWND page = ctl::CurrentSheetPage(sheet);
+      ASSERT_TRUE(ctl::Click(ByText(page, u"Zoom")));
+      ctl::ClearMessageBoxCalls();
+      ctl::PressSheetButton(sheet, IDOK);
+      atOk = Boxes();
+      if (!row.mend) return;
+      page = ctl::CurrentSheetPage(sheet);
+      ASSERT_NE(page, nullptr);
+      row.mend(page);
+      ctl::ClearMessageBoxCalls();
+      ctl::PressSheetButton(sheet, IDOK);
+      EXPECT_THAT(Boxes(), ::testing::IsEmpty()) << "a sheet put right closes without a word";
+    });
+    ASSERT_EQ(atOk.size(), 1u) << "OK tells why the sheet stays";
+    EXPECT_THAT(atOk[0], ::testing::HasSubstr("Poster : 2 x 2"));
+    EXPECT_EQ(left.answer, row.answer);
+    if (left.answer != IDOK) continue;
+    EXPECT_EQ(Get(left.settings.get(), DDMID_LAYOUT), 1);
+    EXPECT_EQ(Get(left.settings.get(), DDMID_ZOOM_ON), row.zoomOn);
+    if (row.zoomOn != 0) {
+      EXPECT_EQ(Get(left.settings.get(), DDMID_ZOOM_PERCENT), row.zoom);
+    }
+  }
+}
+
+// The layout page's "Source..." opens the bypass tray's own settings. Only
+// a change of them, taken with OK, asks whether the bypass tray should feed
+// the job; Cancel changes nothing and asks nothing.
+TEST_F(SheetAnswersTest, TheSourceDialogAsksForTheBypassTrayOnlyAfterItsSettingsChanged) {
+  constexpr WORD kSource = 265, kBypassPaper = 388;
+  constexpr LONGLONG kAuto = 7, kBypass = 4;
+  struct Row {
+    const char* name;
+    const char16_t* paperType;  // chosen in the dialog; null: nothing touched
+    const char16_t* leftWith;   // the dialog's button
+    int answer;                 // the question's answer
+    bool asked;
+    LONGLONG source;
+    bool paperChanged;
+  };
+  const Row rows[] = {
+      {"Cancel, nothing touched", nullptr, u"Cancel", IDYES, false, kAuto, false},
+      {"OK, nothing touched", nullptr, u"OK", IDYES, false, kAuto, false},
+      {"Cancel after a change", u"Thick 1", u"Cancel", IDYES, false, kAuto, false},
+      {"OK after a change, Yes", u"Thick 1", u"OK", IDYES, true, kBypass, true},
+      {"OK after a change, No", u"Thick 1", u"OK", IDNO, true, kAuto, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> asked;
+    LONGLONG paperBefore = -1;
+    const Left left = DocumentSheet({{kSource, kAuto}}, [&](HWND sheet) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      SettingsBuffer* settings = nullptr;
+      PrinterData* printerData = nullptr;
+      ASSERT_TRUE(ui_GetSheetBuffers(page, &settings, &printerData));
+      ASSERT_TRUE(ui_ReadSetting(kBypassPaper, settings, printerData, &paperBefore));
+      bool opened = false;
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        if (row.paperType != nullptr) {
+          EXPECT_TRUE(ctl::SelectItemText(ByText(dialog, u"Plain Paper"), row.paperType));
+        }
+        ctl::ClearMessageBoxCalls();
+        // A question asked where none belongs takes its default, Yes.
+        if (row.asked) ctl::QueueMessageBoxAnswer(row.answer);
+        EXPECT_TRUE(ctl::Click(ByText(dialog, row.leftWith)));
+      });
+      ctl::ClearMessageBoxCalls();
+      ASSERT_TRUE(ctl::Click(ByText(page, u"Source...")));
+      EXPECT_TRUE(opened);
+      asked = Boxes();
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(asked.size(), row.asked ? 1u : 0u) << (asked.empty() ? "" : asked[0]);
+    if (row.asked && !asked.empty()) {
+      EXPECT_THAT(asked[0], ::testing::HasSubstr("Bypass Tray"));
+    }
+    EXPECT_EQ(Get(left.settings.get(), kSource), row.source);
+    EXPECT_EQ(Get(left.settings.get(), kBypassPaper) != paperBefore, row.paperChanged);
+  }
+}
+
+// The printer sheet's "Paper Sizes..." offers the user-defined sizes the
+// printer takes, and a size set there is kept, for an administrator and a
+// plain user alike (also when the spooler lost the size's form): reopened,
+// the dialog shows it, the document sheet offers it and a job prints on it.
+TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) {
+  struct Row {
+    const char* name;
+    bool administrator;
+    bool formRemoved;
+    const char16_t *width, *length, *shown;  // typed, and the size as the lists show it
+  };
+  const Row rows[] = {
+      {"an administrator", true, false, u"150.0", u"200.0", u"150 x 200 mm"},
+      {"a plain user", false, false, u"160.0", u"210.0", u"160 x 210 mm"},
+      {"a size whose form was removed", true, true, u"170.0", u"220.0", u"170 x 220 mm"},
+  };
+  // Runs `inDialog` in the custom sizes dialog of the printer sheet, which
+  // is left with OK (or Cancel when `keep` is false), as the dialog is.
+  auto sizesDialog = [&](const std::function<void(HWND)>& inDialog, bool keep) {
+    bool opened = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        inDialog(dialog);
+      });
+      EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Paper Sizes...")));
+      ctl::PressSheetButton(sheet, keep ? IDOK : IDCANCEL);
+    });
+    ShowPrinterProperties(printer_);
+    EXPECT_TRUE(opened);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::SetAdministrator(row.administrator);
+    if (row.formRemoved) {
+      ASSERT_TRUE(DeleteFormW(printer_, const_cast<LPWSTR>(u"Custom1")));
+    }
+    std::vector<std::u16string> offered;
+    sizesDialog(
+        [&](HWND dialog) {
+          offered = ctl::ReadControl(ctl::FindControl(dialog, 1286)).items;
+          ASSERT_FALSE(offered.empty());
+          ASSERT_TRUE(ctl::SelectItem(ctl::FindControl(dialog, 1286), int(offered.size()) - 1));
+          // The edits right of "Width:" and "Length:".
+          HWND width = ctl::FindControl(dialog, 1010);
+          HWND length = ctl::FindControl(dialog, 1011);
+          ASSERT_TRUE(ctl::Focus(width));
+          ASSERT_TRUE(ctl::TypeText(width, row.width));
+          ASSERT_TRUE(ctl::Focus(length));
+          ASSERT_TRUE(ctl::TypeText(length, row.length));
+          EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
+        },
+        true);
+    // The sizes offered are those the document sheet offers.
+    std::vector<std::u16string> papers;
+    const Left chosen = DocumentSheet({}, [&](HWND sheet) {
+      HWND paper = ctl::FindControl(ctl::CurrentSheetPage(sheet), 1006);
+      papers = ctl::ReadControl(paper).items;
+      EXPECT_TRUE(ctl::SelectItemText(paper, u"Custom1 (" + std::u16string(row.shown) + u")"));
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    size_t custom = 0;
+    for (const std::u16string& p : papers) custom += p.starts_with(u"Custom") ? 1 : 0;
+    EXPECT_EQ(offered.size(), custom) << "the dialog offers what the document sheet offers";
+    std::u16string shown;
+    sizesDialog([&](HWND dialog) { shown = ctl::ReadControl(ctl::FindControl(dialog, 1286)).items.back(); },
+                false);
+    EXPECT_THAT(Narrow(shown), ::testing::HasSubstr(Narrow(row.shown))) << "reopened";
+    ASSERT_EQ(chosen.answer, IDOK);
+    const auto job = PrintOnePage(reinterpret_cast<const DEVMODEW*>(chosen.settings.get()));
+    const std::string size = Narrow(row.shown);
+    const std::string media = "CustomMediaSize=real32_xy(" + size.substr(0, 3) + "," + size.substr(6, 3) + ")";
+    EXPECT_TRUE(Contains(job, media)) << "the job's paper: " << media;
+  }
+}
+
+// The booklet's sets in the layout dialog: the count line tells the sheets
+// and pages of a set as the job takes them for the choice (the printer's
+// count for "Sheets per Set", the dialog's own for "Sets by Count", none
+// while sets are off), the dialog's own count is enabled only where the job
+// uses it, and the line stands on its own, not beside "Booklet Header
+// Last", which the M640xe lacks and the dialog shows disabled.
+TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
+  constexpr WORD kSplit = 446, kOwnCount = 323;
+  struct Row {
+    const char16_t* choice;
+    const char16_t* count;
+    bool ownCountEnabled;
+    LONGLONG split;
+  } const rows[] = {
+      {u"Off", u"", false, 0},
+      {u"Sheets per Set", u"5 sheets / 20 pages", false, 1},
+      {u"Sets by Count", u"3 sheets / 12 pages", true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.choice));
+    ctl::ControlView count, own, headerLast;
+    RECT countArea{}, headerArea{};
+    const Left left = DocumentSheet(
+        {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
+        [&](HWND sheet) {
+          ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+            EXPECT_TRUE(ctl::Click(ByText(dialog, row.choice)));
+            count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
+            own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
+            headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
+            GetWindowRect(ctl::FindControl(dialog, 1777), &countArea);
+            GetWindowRect(ctl::FindControl(dialog, 1521), &headerArea);
+            EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
+          });
+          EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
+          ctl::PressSheetButton(sheet, IDOK);
+        });
+    EXPECT_EQ(Narrow(count.text), Narrow(row.count));
+    EXPECT_EQ(own.enabled, row.ownCountEnabled);
+    EXPECT_FALSE(headerLast.enabled);
+    EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
+        << "the count line shares its line with Booklet Header Last";
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(Get(left.settings.get(), kSplit), row.split);
+  }
+}
+
+// The printer sheet's "Duplex Unit" governs 2-sided printing as the tray
+// line governs tray 2: without the unit the document sheet offers no Long
+// or Short Edge, a document asking for them is printed 1-sided, and a
+// sheet opened on such a document hands back 1-sided.
+TEST_F(SheetAnswersTest, WithoutTheDuplexUnitNothingIsPrintedTwoSided) {
+  struct Row {
+    const char16_t* unit;  // chosen on the printer sheet
+    std::vector<std::u16string> offered;
+    LONGLONG handedBack;
+    const char* pjl;
+  } const rows[] = {
+      {u"Off", {u"Off"}, 1, "@PJL SET DUPLEX=OFF"},
+      {u"On", {u"Off", u"Long Edge", u"Short Edge"}, 2, "@PJL SET DUPLEX=ON"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.unit));
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      HWND list = ctl::FindControl(page, 1046);
+      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+      const auto line = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+        return l.starts_with(u"Duplex Unit\t");
+      });
+      ASSERT_NE(line, lines.end());
+      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(line - lines.begin())));
+      // The value of the line chosen, in the combo box beside the list.
+      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), row.unit));
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    ASSERT_TRUE(ShowPrinterProperties(printer_));
+    std::vector<std::u16string> offered;
+    const Left left = DocumentSheet({{DDMID_DUPLEX, 2}}, [&](HWND sheet) {
+      offered = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1012)).items;
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    EXPECT_EQ(offered, row.offered);
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(Get(left.settings.get(), DDMID_DUPLEX), row.handedBack);
+    // A document that asks for 2-sided printing without the sheet.
+    auto asked = PrinterSettings();
+    Set(asked.get(), DDMID_DUPLEX, 2);
+    const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(asked.get()), 2);
+    EXPECT_TRUE(Contains(job, row.pjl)) << row.pjl;
+  }
+}
+
+// The button beside Job Type opens the details of the print mode chosen:
+// enabled, a click opens a dialog; with nothing to open it is disabled.
+TEST_F(SheetAnswersTest, TheJobTypeButtonOpensWhatItOffers) {
+  bool enabled = false, opened = false;
+  DocumentSheet({}, [&](HWND sheet) {
+    HWND button = ByText(ctl::CurrentSheetPage(sheet), u"...");
+    enabled = ctl::ReadControl(button).enabled;
+    if (enabled) {
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        ctl::Click(ByText(dialog, u"Cancel"));
+      });
+      ctl::Click(button);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(enabled, opened) << "an enabled button that opens nothing";
+  EXPECT_FALSE(enabled) << "normal printing has no details";
+}
+
+// Each line of the Others list changes the job it names: a line changed
+// (double-clicked) on a sheet opened on settings that let a two-page job
+// show it prints another job than the sheet left as it was. A line the
+// model has no use for is not offered, or shows its one value without a
+// choice.
+TEST_F(SheetAnswersTest, EveryLineOfTheOthersListChangesTheJob) {
+  struct Row {
+    const char16_t* line;
+    std::vector<std::pair<WORD, LONGLONG>> given;
+  } const rows[] = {
+      {u"Printer Collates", {{DDMID_COPIES, 2}, {DDMID_COLLATE, 1}}},
+      {u"Black Printing", {}},
+      {u"Send Job Headers", {}},
+  };
+  // The jobs carry the time: it stands still.
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  auto twoPages = [](HDC dc) {
+    HBRUSH brush = CreateSolidBrush(RGB(20, 60, 200));
+    const RECT area{100, 100, 500, 400};
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    SetTextColor(dc, RGB(20, 60, 200));
+    TextOutW(dc, 100, 600, u"Others", 6);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.line));
+    bool offered = false;
+    std::vector<std::vector<std::string>> jobs;
+    for (const bool change : {false, true}) {
+      const Left left = DocumentSheet(row.given, [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 3));
+        HWND list = ctl::FindControl(ctl::CurrentSheetPage(sheet), 3300);
+        const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::u16string& l) {
+          return l.starts_with(std::u16string(row.line) + u"\t");
+        });
+        offered = at != lines.end();
+        if (offered) {
+          EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
+          const ctl::ControlView value = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3303));
+          if (value.items.size() < 2 || !value.enabled) offered = false;
+        }
+        if (offered && change) {
+          EXPECT_TRUE(ctl::DoubleClickItem(list, static_cast<int>(at - lines.begin())));
+        }
+        ctl::PressSheetButton(sheet, IDOK);
+      });
+      ASSERT_EQ(left.answer, IDOK);
+      jobs.push_back(PrintDrawn(reinterpret_cast<const DEVMODEW*>(left.settings.get()),
+                                {twoPages, twoPages}));
+    }
+    if (offered) {
+      EXPECT_NE(jobs[0], jobs[1]) << "the line changes nothing in the job";
+    }
+  }
+}
+
+// What the pages show as they are set: the paper page's summary line
+// follows a zoom typed into its edit, and every line of the Others list
+// offers On before Off.
+TEST_F(SheetAnswersTest, ThePagesShowWhatIsSet) {
+  std::u16string summary;
+  std::vector<std::u16string> orders;
+  DocumentSheet({}, [&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    EXPECT_TRUE(ctl::Click(ByText(page, u"Zoom")));
+    HWND zoom = ctl::FindControl(page, 1010);  // the edit right of "Zoom"
+    EXPECT_TRUE(ctl::Focus(zoom));
+    EXPECT_TRUE(ctl::TypeText(zoom, u"150"));
+    EXPECT_TRUE(ctl::Focus(ctl::FindControl(page, 1011)));  // on to the copies
+    summary = ctl::ReadControl(ctl::FindControl(page, UI_SUMMARY_CONTROL)).text;
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 3));
+    page = ctl::CurrentSheetPage(sheet);
+    HWND list = ctl::FindControl(page, 3300);
+    const auto lines = ctl::ReadControl(list).items;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(i)));
+      const auto values = ctl::ReadControl(ctl::FindControl(page, 3303)).items;
+      const auto on = std::find(values.begin(), values.end(), u"On");
+      const auto off = std::find(values.begin(), values.end(), u"Off");
+      if (on != values.end() && off != values.end() && off < on) orders.push_back(lines[i]);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(Narrow(summary), "Letter, 150%");
+  for (const auto& line : orders) ADD_FAILURE() << Narrow(line) << " offers Off before On";
+}
+
+}  // namespace
