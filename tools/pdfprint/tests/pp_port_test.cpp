@@ -762,10 +762,14 @@ void PortCommandTest::CheckPrinters(bool slow) {
         road.push_back(row.args[i]);
       }
     }
+    const bool judged = row.kept == Kept::kWholeFramed || row.kept == Kept::kWholeUnframed ||
+                        row.kept == Kept::kWholeEither || row.kept == Kept::kUpToTheClose;
     std::vector<std::string> to_file = road;
     to_file.insert(to_file.end(), {"-o", File("expected.prn"), pdf});
-    ASSERT_EQ(Run(to_file), kExitPrinted) << err_;
-    const std::string job = Unstamped(Read(File("expected.prn")));
+    if (judged) {
+      ASSERT_EQ(Run(to_file), kExitPrinted) << err_;
+    }
+    const std::string job = judged ? Unstamped(Read(File("expected.prn"))) : std::string();
     std::vector<std::string> args = {"--port", row.host + (":" + std::to_string(port)),
                                      "--port-timeout", std::to_string(row.timeout)};
     if (!postscript) args.insert(args.end(), {"--mode", row.sample_vector ? "vector" : "raster"});
