@@ -721,21 +721,6 @@ TEST_F(SheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
     findings.insert(findings.end(), walker.findings().begin(), walker.findings().end());
   }
   EXPECT_GT(swept, 100u);
-  // Findings of the rules above that the pages' own mending takes away
-  // (their window and the start of their text); empty this list once it
-  // is in.
-  const std::pair<const char*, const char*> kAwaitingThePagesMending[] = {
-      // The Source dialog asks to move the job to the bypass tray on Cancel.
-      {"document-page-2-1006", "left with Cancel"},
-      // The layout dialog tells of automatic changes when it is cancelled.
-      {"document-page-1-1352", "left with Cancel"},
-  };
-  std::erase_if(findings, [&](const sheetshot::Finding& f) {
-    return std::any_of(std::begin(kAwaitingThePagesMending), std::end(kAwaitingThePagesMending),
-                       [&](const auto& awaited) {
-                         return f.where == awaited.first && f.what.starts_with(awaited.second);
-                       });
-  });
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
