@@ -184,6 +184,28 @@ std::vector<PdfFont> PdfPageFonts(PDFDoc* doc, int index, PdfFontCache* cache) {
   FontWalk walk(cache);
   Object* resources = page->getResourceDictObject();
   if (resources != nullptr) walk.Resources(*resources, 0);
+  // The appearances of its annotations (form fields, notes) show text in
+  // fonts of their own resources: the normal appearance, or each of its
+  // states.
+  Object annotations = page->getAnnotsObject();
+  for (int i = 0; annotations.isArray() && i < annotations.arrayGetLength(); ++i) {
+    Object annotation = annotations.arrayGet(i);
+    Object appearances = annotation.isDict() ? annotation.dictLookup("AP") : Object();
+    Object normal = appearances.isDict() ? appearances.dictLookup("N") : Object();
+    const auto walkStream = [&walk](Object& stream) {
+      if (!stream.isStream() || stream.streamGetDict() == nullptr) return;
+      Object inner = stream.streamGetDict()->lookup("Resources");
+      walk.Resources(inner, 1);
+    };
+    if (normal.isStream()) {
+      walkStream(normal);
+    } else if (normal.isDict()) {
+      for (int state = 0; state < normal.dictGetLength(); ++state) {
+        Object stream = normal.dictGetVal(state);
+        walkStream(stream);
+      }
+    }
+  }
   return std::move(walk.fonts);
 }
 

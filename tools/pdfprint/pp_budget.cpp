@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <new>
 #include <streambuf>
 #include <string_view>
@@ -43,6 +44,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +70,51 @@ constexpr int kLookMilliseconds = 20;
 int g_report = -1;
 int g_ack = -1;
 int g_part = kPartOpening;
+// In a worker: its budget, and the pages it has begun.
+PrintBudget g_budget;
+int g_pagesBegun = 0;
+
+// The processor time `part` may take, `pages` pages begun (kPartFinishing
+// has the time of each page printed).
+double Allowed(const PrintBudget& budget, int part, int pages) {
+  return budget.seconds * (part == kPartFinishing ? std::max(pages, 1) : 1);
+}
+
+// This process's processor time.
+double OwnSeconds() {
+  timespec t{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The worker keeps its budget itself as well, with the kernel's limit of
+// processor time (SIGXCPU): the watch that kills it may not run (a command
+// stopped with SIGSTOP, a machine starved). The limit gives the part its
+// whole time from its start, and a second more, so that the watch, which
+// counts what a part spent before, speaks first when it runs.
+void LimitOwnTime(int part) {
+  if (!(g_budget.seconds > 0)) return;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_CPU, &limit) != 0) return;
+  const double until = OwnSeconds() + Allowed(g_budget, part, g_pagesBegun) + 1;
+  auto seconds = static_cast<rlim_t>(until) + 1;
+  if (limit.rlim_max != RLIM_INFINITY) seconds = std::min(seconds, limit.rlim_max);
+  limit.rlim_cur = seconds;
+  ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+// How many processes the kernel's out-of-memory killer has ended since the
+// system started; -1 when it cannot be read.
+long OutOfMemoryKills() {
+  FILE* file = std::fopen("/proc/vmstat", "re");
+  if (file == nullptr) return -1;
+  char name[64];
+  long value = 0, kills = -1;
+  while (std::fscanf(file, "%63s %ld", name, &value) == 2)
+    if (std::strcmp(name, "oom_kill") == 0) kills = value;
+  std::fclose(file);
+  return kills;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   return pp_WriteAll(fd, {static_cast<const std::uint8_t*>(data), size}) == 0;
@@ -186,13 +233,15 @@ class Watch {
     }
   }
   int Part() const { return part_; }
+  // The processor time the part it is in may take.
+  double Allowed() const { return ::Allowed(budget_, part_, pages_); }
 
   // What the worker is past, or empty: "more than 120 s of processor
   // time", "more than 4096 MiB of memory".
   std::string Over() const {
     if (budget_.seconds > 0) {
       const double spent = Spent();
-      const double allowed = budget_.seconds * (part_ == kPartFinishing ? std::max(pages_, 1) : 1);
+      const double allowed = Allowed();
       if (spent > allowed) {
         char line[64];
         std::snprintf(line, sizeof line, "more than %g s of processor time", allowed);
@@ -279,6 +328,9 @@ PrintBudget pp_BudgetAtResolution(const PrintBudget& budget, int dpi) {
 void pp_BudgetPart(int part) {
   if (g_report < 0 || part == g_part) return;
   g_part = part;
+  static std::set<int> begun;
+  if (part > 0 && begun.insert(part).second) ++g_pagesBegun;
+  LimitOwnTime(part);
   SendNumber(kPart, part);
   char ack = 0;
   ssize_t got;
@@ -313,6 +365,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
 #ifdef PP_LEAK_CHECKED
   const bool alone = OnlyThread();
 #endif
+  const long killsBefore = OutOfMemoryKills();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
@@ -321,6 +374,8 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != watcher) ::_exit(kExitFailed);
     g_report = report[1];
+    g_budget = budget;
+    LimitOwnTime(kPartOpening);
     g_ack = ack[0];
     std::signal(SIGABRT, Aborting);
     std::set_new_handler(NoMemory);
@@ -458,11 +513,19 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     line = PartLine(part, input, true) + verdict + " (--budget gives more)";
   } else if (garbled) {
     line = PartLine(part, input, false) + "the print stopped (its worker sent what it never sends)";
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+    // Its own limit of processor time, while the watch did not run.
+    char allowed[64];
+    std::snprintf(allowed, sizeof allowed, "more than %g s of processor time", watch.Allowed());
+    line = PartLine(part, input, true) + allowed + " (--budget gives more)";
   } else if (noMemory || abortError == ENOMEM ||
-             (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
-    // SIGKILL from elsewhere than the watch: the kernel's out-of-memory
-    // killer, in all likelihood.
+             (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+              (killsBefore < 0 || OutOfMemoryKills() != killsBefore))) {
+    // SIGKILL from elsewhere than the watch while the kernel's
+    // out-of-memory killer ended a process: this one, in all likelihood.
     line = PartLine(part, input, true) + "more memory than the system gives";
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    line = PartLine(part, input, false) + "the print was stopped from outside (killed)";
   } else {
     const char* name = ::strsignal(WTERMSIG(status));
     line = PartLine(part, input, false) + "the print stopped (" + (name != nullptr ? name : "a signal") + ")";

@@ -11,9 +11,12 @@
 // The worker says which part of the print it is in (opening the document,
 // a page, finishing the job) and waits until the watch has taken note, so
 // that each part's time is counted from its start. Opening the document
-// and each page (checked and drawn) get the time budget each, finishing
-// the job the time budget once for each page printed; the memory budget
-// holds throughout.
+// and each page (checked and drawn) get the time budget each, once however
+// often the print comes back to them, finishing the job the time budget
+// once for each page printed; the memory budget holds throughout. The
+// worker also sets itself the kernel's limit of processor time for each
+// part, so that its budget holds while the watch cannot run (a command
+// stopped with SIGSTOP).
 #pragma once
 
 #include <cstdint>
@@ -49,8 +52,9 @@ inline constexpr int kPartFinishing = -1;
 // line ("page N is too large: more than 120 s of processor time", "doc.pdf:
 // too large to open: more than 4096 MiB of memory"); so it does when the
 // worker's memory ran out (an allocation refused, the kernel's
-// out-of-memory killer), and when it ended any other way than by its own
-// exit ("page N cannot be printed: ..."). `input` names the document in
+// out-of-memory killer, any allocation refused to it), and when it ended
+// any other way than by its own exit ("page N cannot be printed: ...", "...
+// the print was stopped from outside (killed)"). `input` names the document in
 // those lines; `leftovers` is called once the worker is gone, however it
 // ended, to take away what it left (a stopped worker's temporary job file
 // and spooled job). Answers 1 (the print failed) for each such end.

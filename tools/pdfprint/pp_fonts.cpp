@@ -80,14 +80,14 @@ std::string WithoutSubset(const std::string& name) {
 // print it (its forms, annotations and Type 3 glyphs too): a font the page
 // only lists, or shows text in that leaves no mark, prints nothing. Each
 // font is known by its object ("#12") and by its name (a font that is no
-// object of its own). Nothing is drawn, and paths, images and patterns are
-// passed over.
+// object of its own). Nothing is drawn; patterns are read, for a tiling
+// pattern's cell may show text.
 class ShownFonts : public OutputDev {
  public:
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return true; }
   bool interpretType3Chars() override { return true; }
-  bool needNonText() override { return false; }
+  bool needNonText() override { return true; }
   void drawChar(GfxState* state, double, double, double, double, double, double, CharCode, int,
                 const Unicode*, int) override {
     // Render modes 3 (invisible) and 7 (a clip only) leave no mark.

@@ -36,6 +36,13 @@ bool JpegText(std::string_view text) {
   return Contains(text, "JPEG") || Contains(text, "Huffman") || StartsWith(text, "Corrupt ");
 }
 
+// poppler's word that an object was not where the file's cross-reference
+// table said and the table is being rebuilt: a damaged file it repairs,
+// whose pages are then drawn whole.
+bool RepairText(std::string_view text) {
+  return StartsWith(text, "xref num ") && Contains(text, "not found but needed");
+}
+
 // The passes on of the standard error's lines: at most this many other
 // lines, each once.
 constexpr size_t kMaxPassed = 1000;
@@ -80,7 +87,7 @@ bool pp_ClassifyLibraryLine(std::string_view line, LibraryMessage* kind, bool* i
     } else if (c.meaning == 2) {
       *ignored = true;
       return false;
-    } else if (c.meaning == 0 || JpegText(message)) {
+    } else if (c.meaning == 0 || JpegText(message) || RepairText(message)) {
       *kind = LibraryMessage::kDamaged;
     } else {
       *kind = LibraryMessage::kInternal;

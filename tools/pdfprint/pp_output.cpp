@@ -1,9 +1,12 @@
 #include "pp_output.h"
 
+#include <platform/control.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,7 +40,46 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder) {
   }
 }
 
+// Where the prints on the system root note their temporary job files.
+std::filesystem::path NotesFolder() {
+  return std::filesystem::path(ctl::SystemRoot()) / "pdfprint-job-files";
+}
+
+// Notes `temp` on the system root; answers the note's path, or empty.
+std::string NoteTemporary(const std::string& temp) {
+  std::error_code ec;
+  std::filesystem::create_directories(NotesFolder(), ec);
+  std::string note = (NotesFolder() / "note-XXXXXX").string();
+  const int fd = ::mkstemp(note.data());
+  if (fd < 0) return {};
+  const bool written =
+      pp_WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(temp.data()), temp.size()}) == 0;
+  ::close(fd);
+  if (!written) {
+    ::unlink(note.c_str());
+    return {};
+  }
+  return note;
+}
+
 }  // namespace
+
+void pp_RemoveKilledJobFiles() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(NotesFolder(), ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string temp;
+    std::getline(in, temp, '\0');
+    in.close();
+    const std::filesystem::path file(temp);
+    // Only temporary job files that no print holds go (RemoveStaleTemporaries).
+    if (!temp.empty() && file.is_absolute() && file.has_parent_path())
+      RemoveStaleTemporaries(file.parent_path());
+    std::error_code gone;
+    if (temp.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, gone)))
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
 
 void pp_RemoveLeftJobFiles(const std::string& path) {
   struct stat existing {};
@@ -72,6 +114,7 @@ JobFile::JobFile(std::string path) : path_(std::move(path)) {}
 JobFile::~JobFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !stream_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!note_.empty()) ::unlink(note_.c_str());
 }
 
 bool JobFile::Fail(const std::string& what, int error) {
@@ -124,6 +167,10 @@ bool JobFile::Create() {
         held.st_ino == named.st_ino) {
       fd_ = fd;
       temp_ = pattern;
+      // Noted by its full path, so that the next print on the root, into
+      // whichever folder, removes it should this print be killed.
+      std::error_code unresolved;
+      note_ = NoteTemporary(std::filesystem::absolute(pattern, unresolved).string());
       return true;
     }
     ::close(fd);

@@ -36,6 +36,7 @@ class JobFile {
 
   std::string path_;
   std::string temp_;
+  std::string note_;  // the system root's note of temp_, for a print killed
   std::string error_;
   int fd_ = -1;
   bool committed_ = false;
@@ -46,6 +47,11 @@ class JobFile {
 // holds any more (those of prints that were killed), as creating a job
 // file does; nothing for an output that is a device or a FIFO.
 void pp_RemoveLeftJobFiles(const std::string& path);
+
+// Removes the temporary job files that killed prints left wherever they
+// were writing: each print notes its temporary file on the system root
+// while it writes it. Called as a print begins, whatever its output.
+void pp_RemoveKilledJobFiles();
 
 // Writes all of bytes to fd, going on after short writes and interrupts.
 // Answers 0 or the errno of the failed write.

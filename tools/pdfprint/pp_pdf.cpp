@@ -104,6 +104,13 @@ std::vector<std::uint8_t> RgbProfile(Object stream) {
     bytes.push_back(static_cast<std::uint8_t>(c));
   }
   s->close();
+  // A profile that does not open as an RGB one (damaged, cut short) is
+  // none: poppler draws what names it without it, and so does the print.
+  cmsHPROFILE opened =
+      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+  const bool rgb = opened != nullptr && cmsGetColorSpace(opened) == cmsSigRgbData;
+  if (opened != nullptr) cmsCloseProfile(opened);
+  if (!rgb) return {};
   return bytes;
 }
 

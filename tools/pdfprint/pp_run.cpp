@@ -188,6 +188,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
   const PrintOptions options = parsed.options;
+  if (std::string error = pp_CheckPortOptions(options.port, options.output, options.portTimeout);
+      !error.empty())
+    return Fail(err, error, kExitUsage);
   const bool postscript = options.driver == PrintDriver::kPostScript;
   if (postscript) {
     if (std::string error = pp_CheckPsOptions(options); !error.empty())
@@ -212,6 +215,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // What killed prints left on the root goes first.
   pp_RemoveLeftovers();
+  pp_RemoveKilledJobFiles();
   const std::string outputPath =
       options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(

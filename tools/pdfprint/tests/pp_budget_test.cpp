@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -204,13 +206,23 @@ class BudgetTest : public CommandTest {
 
 // Each file is small and asks far more of a print than any count of its
 // operators shows: the print ends with the line naming its page, exit
-// status 1, no job file and nothing spooled, within seconds of processor
-// time, on each road the file holds. The rows run with a budget of 1 s and
-// 512 MiB, which the sample prints within on every road. (Inline images
+// status 1, no job file and nothing spooled, within a few budgets of
+// processor time, on each road the file holds. The rows run with a budget
+// of 512 MiB and of at least 1 s a part, what the sample takes to print
+// whole (all its parts) on the slowest road as measured here: a slow or
+// loaded machine (a checked build) is given as much time as it needs. (Inline images
 // declaring billions of pixels are the page limits' to refuse, at the
 // default budget: APageBeyondWhatAJobNeedsIsRefusedAsTooLarge.)
 TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
-  const std::string small = "1,512";
+  double sample = 0;
+  for (const auto& road : kRoads) {
+    const double before = WorkersSeconds();
+    ASSERT_EQ(Run(Within("none", OnRoad(road, PDFPRINT_SAMPLE))), kExitPrinted) << err_;
+    sample = std::max(sample, WorkersSeconds() - before);
+    fs::remove(File("out.prn"));
+  }
+  const int seconds = std::max(1, static_cast<int>(std::ceil(sample)));
+  const std::string small = std::to_string(seconds) + ",512";
   // The budget's own control: a real document prints within it.
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road[1]);
@@ -294,7 +306,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
       SCOPED_TRACE(road[1]);
       const double before = WorkersSeconds();
       EXPECT_EQ(Run(Within(small, OnRoad(road, pdf))), kExitFailed);
-      EXPECT_LT(WorkersSeconds() - before, 10.0) << "processor time of the print";
+      EXPECT_LT(WorkersSeconds() - before, 10.0 * seconds) << "processor time of the print";
       EXPECT_THAT(err_, StartsWith("pdfprint: page 1 is too large: "));
       EXPECT_THAT(err_, EndsWith(" (--budget gives more)\n"));
       EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
@@ -515,10 +527,9 @@ TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
   }
 }
 
-// A print the kernel kills (its out-of-memory killer, when the machine has
-// less memory than the budget allows) ends with the line of a page or
-// document too large, not in silence.
-TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
+// A print killed from outside (SIGKILL from another process, not the
+// kernel's out-of-memory killer) says so, in one line, and leaves nothing.
+TEST_F(BudgetTest, APrintKilledFromOutsideSaysSo) {
   // Seconds of work in reading the page's object, and little memory.
   const std::string pdf = Put("spaces.pdf", PageAfterSpaces());
   // The worker is this process's only child while the print runs.
@@ -538,10 +549,139 @@ TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
   done = true;
   killer.join();
   EXPECT_EQ(status, kExitFailed);
-  EXPECT_THAT(err_, HasSubstr(" too large"));
-  EXPECT_THAT(err_, EndsWith(": more memory than the system gives\n"));
+  EXPECT_THAT(err_, HasSubstr(" cannot be "));
+  EXPECT_THAT(err_, EndsWith(": the print was stopped from outside (killed)\n"));
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   ExpectNothingLeft(pdf);
+}
+
+// Processor time a process has taken (user and system), from its stat;
+// -1 once it is gone. `state` is its state letter ('Z': ended, not yet
+// waited for).
+double ProcessTime(pid_t pid, char* state) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  fields >> *state;
+  unsigned long long user = 0, system = 0;
+  for (int i = 0; i < 10; ++i) fields >> field;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A command stopped (SIGSTOP) cannot watch its print: its worker keeps to
+// the budget by itself and ends within it; the command, let go on, says
+// the page was too large. The command runs as a program; it is stopped
+// once its worker has spent one and a half seconds, past the opening of
+// the document and well within the page's 4 s (its work is endless).
+TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string errors = File("stderr.txt");
+  const std::vector<std::string> args = {
+      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "4", "-o",
+      File("out.prn"),  pdf};
+  const pid_t command = ::fork();
+  if (command == 0) {
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(command, 0);
+  // The generous times below only end a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  pid_t worker = 0;
+  char state = 0;
+  const std::string children =
+      "/proc/" + std::to_string(command) + "/task/" + std::to_string(command) + "/children";
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (worker == 0) std::ifstream(children) >> worker;
+    if (worker != 0 && ProcessTime(worker, &state) >= 1.5) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(worker, 0);
+  ::kill(command, SIGSTOP);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ProcessTime(worker, &state) < 0 || state == 'Z';
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) ::kill(worker, SIGKILL);
+  ::kill(command, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  EXPECT_TRUE(ended) << "the worker ran on while its command was stopped";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailed) << status;
+  EXPECT_EQ(
+      Read(errors),
+      "pdfprint: page 1 is too large: more than 4 s of processor time (--budget gives more)\n");
+  fs::remove(errors);
+  ExpectNothingLeft(pdf);
+}
+
+// A command killed while it writes its job (SIGKILL: nothing of it runs
+// after) leaves its hidden temporary job file in the output's folder: the
+// next print on the system root takes it away, whatever folder it prints
+// into.
+TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
+  std::string shadings;
+  for (int i = 0; i < 1000; ++i) shadings += "/Sh sh ";
+  const std::string pdf =
+      Put("slow.pdf",
+          PageOf("[0 0 612 792]", shadings, "<< /Shading << /Sh 5 0 R >> >>",
+                 {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Function << "
+                  "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true "
+                  "true] >>"}));
+  const fs::path away = files_ / "away";
+  fs::create_directories(away);
+  const std::vector<std::string> args = {
+      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
+      "raster",         "-o",        (away / "out.prn").string(),   pdf};
+  const pid_t command = ::fork();
+  if (command == 0) {
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(command, 0);
+  // The hidden file appears once the job is begun; the time only ends a
+  // hang.
+  const auto hidden = [&away] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(away))
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().string());
+    return names;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  pid_t worker = 0;
+  std::ifstream("/proc/" + std::to_string(command) + "/task/" + std::to_string(command) +
+                "/children") >>
+      worker;
+  ::kill(command, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  ASSERT_EQ(hidden().size(), 1u);
+  // Its worker goes with it (and lets go of the file).
+  char state = 0;
+  while (worker != 0 && ProcessTime(worker, &state) >= 0 && state != 'Z' &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  EXPECT_THAT(hidden(), ::testing::IsEmpty());
+  EXPECT_FALSE(fs::exists(away / "out.prn"));
 }
 
 }  // namespace

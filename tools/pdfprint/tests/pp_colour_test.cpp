@@ -197,4 +197,29 @@ TEST_F(ColourProfileTest, DocumentProfileIsFoundOnlyWhereItIs) {
   }
 }
 
+// An image whose ICC profile is damaged prints without it, as poppler
+// draws it, on every road; it is no document's profile.
+TEST_F(ColourProfileTest, AnImageWithADamagedProfilePrintsWithoutIt) {
+  const std::string pdf =
+      Put("damaged-profile.pdf",
+          pptest::PdfOfObjects(
+              {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+               " /Resources << /XObject << /Im 5 0 R >> >> >>",
+               Stream("", "q 100 0 0 100 50 50 cm /Im Do Q"),
+               Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8"
+                      " /ColorSpace [/ICCBased 6 0 R]",
+                      std::string("\xFF\0\0\0\0\xFF", 6)),
+               Stream("/N 3", std::string(200, 'x'))}));
+  PdfOpenResult opened = PdfDocument::Open(pdf);
+  ASSERT_NE(opened.document, nullptr);
+  EXPECT_TRUE(opened.document->ColourProfile().empty());
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    EXPECT_EQ(Run(OnRoad(road, pdf)), kExitPrinted) << err_;
+    EXPECT_TRUE(std::filesystem::exists(File("out.prn")));
+    std::filesystem::remove(File("out.prn"));
+  }
+}
+
 }  // namespace

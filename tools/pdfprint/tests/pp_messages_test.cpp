@@ -111,15 +111,17 @@ std::string BrokenFontPdf(int pages = 1, bool lastBlank = false) {
 // Every page lists the font (object 8) as /F1; page 2 draws `second`
 // with its font and form resources (`more`), from objects 11 on.
 std::string JapanesePdf(const std::string& second = "", const std::string& more = "",
-                        const std::vector<std::string>& objects = {}) {
+                        const std::vector<std::string>& objects = {},
+                        const std::string& secondPage = "", bool secondListsFont = true) {
   const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET";
   std::vector<std::string> all = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
       ">> /Contents 6 0 R >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> " +
-          more + " >> /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << " +
+          std::string(secondListsFont ? "/Font << /F1 8 0 R >> " : "") + more + " >> " +
+          secondPage + " /Contents 7 0 R >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
       ">> /Contents 6 0 R >>",
       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
@@ -148,7 +150,10 @@ TEST(LibraryLines, AreToldApartByKind) {
       {"Syntax Error: Couldn't create a font for 'Broken'", true, LibraryMessage::kFont, false},
       {"Internal Error: Corrupt JPEG data: premature end of data segment", true,
        LibraryMessage::kDamaged, false},
-      {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
+      {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal,
+       false},
+      {"Internal Error: xref num 4 not found but needed, try to reconstruct<0a>", true,
+       LibraryMessage::kDamaged, false},
       {"Bogus memory allocation size", true, LibraryMessage::kInternal, false},
       {"Out of memory", true, LibraryMessage::kInternal, false},
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
@@ -170,6 +175,17 @@ TEST(LibraryLines, AreToldApartByKind) {
   }
 }
 
+// `pdf` (of pptest::PdfOfObjects) with the cross-reference table's entry
+// of object `number` pointing at the file's second byte.
+std::string EntryAstray(std::string pdf, int number) {
+  const size_t table = pdf.rfind("\nxref\n");
+  // The table's heading ("xref", "0 N") and the free entry come first;
+  // entries are 20 bytes each.
+  const size_t first = pdf.find("65535 f \n", table) + 9;
+  pdf.replace(first + static_cast<size_t>(number - 1) * 20, 10, "0000000001");
+  return pdf;
+}
+
 // PDFs that still print, damaged or with a part that cannot be drawn: on
 // every road the standard error holds the command's one line for them and
 // nothing of the libraries'.
@@ -185,11 +201,15 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
       {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S"),
        damaged},
       {"an image's JPEG data damaged",
-       RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
-                    {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
-                     "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                     std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}),
+       RectanglePdf(
+           " q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+           {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+            "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+            std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}),
        damaged},
+      // poppler rebuilds the table and draws the page whole.
+      {"the cross-reference table's entry of the page's content astray",
+       EntryAstray(RectanglePdf(), 4), damaged},
       // Rows of a billion pixels: the allocator refuses the size ("Bogus
       // memory allocation size") and the image is left out.
       {"a fax image of rows wider than can be held",
@@ -298,6 +318,20 @@ TEST_F(MessagesTest, AFontIsNamedWithThePagesWhoseTextItDraws) {
                     "\nendstream"}),
        boxes("pages 1, 2, 3")},
       {"page 2 shows it", JapanesePdf(text), boxes("pages 1, 2, 3")},
+      {"page 2 shows it in a tiling pattern's cell",
+       JapanesePdf("/Pattern cs /P1 scn 0 0 400 200 re f", "/Pattern << /P1 11 0 R >>",
+                   {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 400 200] "
+                    "/XStep 400 /YStep 200 /Resources << /Font << /F1 8 0 R >> >> /Length " +
+                    std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"}),
+       boxes("pages 1, 2, 3")},
+      {"page 2 shows it in a printed note's appearance alone",
+       JapanesePdf("", "", {"<< /Type /Annot /Subtype /FreeText /Rect [0 0 400 200] /F 4 /DA (/F1 36 Tf) "
+                            "/AP << /N 12 0 R >> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 400 200] /Resources << /Font << "
+                            "/F1 8 0 R >> >> /Length " + std::to_string(text.size()) + " >>\nstream\n" +
+                            text + "\nendstream"},
+                   "/Annots [11 0 R]", false),
+       boxes("pages 1, 2, 3")},
       {"a font that cannot be loaded, listed by a page without text", BrokenFontPdf(3, true),
        ": the font Broken (pages 1, 2) cannot be loaded; its text is printed in another font\n"},
   };
