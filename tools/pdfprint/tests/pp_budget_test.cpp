@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -677,18 +678,28 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  pid_t worker = 0;
-  std::ifstream("/proc/" + std::to_string(command) + "/task/" + std::to_string(command) +
-                "/children") >>
-      worker;
   ::kill(command, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(command, &status, 0), command);
   ASSERT_EQ(hidden().size(), 1u);
-  // Its worker goes with it (and lets go of the file).
-  char state = 0;
-  while (worker != 0 && ProcessTime(worker, &state) >= 0 && state != 'Z' &&
-         std::chrono::steady_clock::now() < deadline)
+  // Its worker goes with it, and lets go of the file and of its note on
+  // the system root (each held locked while a print writes).
+  const auto held = [](const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  const auto anyHeld = [&] {
+    std::vector<fs::path> files;
+    for (const std::string& name : hidden()) files.emplace_back(name);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
+      files.push_back(e.path());
+    return std::any_of(files.begin(), files.end(), held);
+  };
+  while (anyHeld() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
