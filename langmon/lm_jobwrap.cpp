@@ -698,6 +698,8 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
         }
         CopyName(options.job_name, port->job_identifier);
         header_length = LmBuildJobHeader(header, sizeof header, options, port);
+        // No header of the monitor's: the job's own UEL opens it.
+        if (header_length == 0) port->starts_with_uel = 0;
       }
       if (LmIsLptPortName(port->port_name)) LmNegotiateEcpMode(port, false);
       DWORD moved = 0;
@@ -725,9 +727,12 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
       // the spooler offers the data.
       return later(kSilentPause);
     }
-    if (!LmHasFlags(port, kLmHeaderPending) && port->starts_with_uel != 0 &&
-        length >= kLmUelLength && std::memcmp(data, kLmUel, kLmUelLength) == 0) {
-      // The job's own leading UEL: the monitor's header has opened PJL.
+    // The job's own leading UEL goes only where the monitor's header,
+    // written for this job, has opened PJL in its place; a job sent
+    // without the header keeps every byte.
+    if (!LmHasFlags(port, kLmHeaderPending) && LmHasFlags(port, kLmHeaderWritten) &&
+        port->starts_with_uel != 0 && length >= kLmUelLength &&
+        std::memcmp(data, kLmUel, kLmUelLength) == 0) {
       *written = kLmUelLength;
       port->starts_with_uel = 0;
       return later(0);
@@ -940,6 +945,11 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     }
     LmEnterLock(port);
     LmUpdateJobStatus(port, 0x107, false);
+    // The printer has the job whole: from now on an idle printer that
+    // does not show it printed counts against it.
+    for (LmJobEntry* e = port->job_queue_head; document_ended && e != nullptr; e = e->next) {
+      if (e->job_id == port->job_id) e->flags |= kLmEntryDelivered;
+    }
     LmLeaveLock(port);
   }
   // A cancelled job or one whose end the printer did not confirm is owed

@@ -166,6 +166,44 @@ void AnnounceStart(LmPortContext* port, LmJobEntry* entry) {
   LmPjlJobNamed(port, entry->job_id);
 }
 
+// The queued job whose row in the job table is `row` (".n"), once seen.
+LmJobEntry* EntryAtRow(LmPortContext* port, const char* row) {
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+    if (e->table_row[0] != 0 && std::strcmp(e->table_row, row) == 0) return e;
+  }
+  return nullptr;
+}
+
+// Job states of the job table's state column: printed (completed), and
+// the ends of a job that did not print.
+constexpr LONG kRowCompleted = 14;
+constexpr LONG kRowPrinted = 17;
+constexpr LONG kRowCanceled = 7;
+constexpr LONG kRowAborted = 8;
+
+// Ends a queued job the printer's table shows canceled or aborted: the
+// spooler is told it failed, and why, and it leaves the queue unprinted.
+void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
+  if (entry->node != nullptr && entry->node->printer != nullptr) {
+    std::u16string why = entry->final_state == kRowCanceled ? u"canceled at the printer"
+                                                            : u"aborted by the printer";
+    JOB_INFO_1W info{};
+    info.JobId = entry->job_id;
+    info.Status = JOB_STATUS_ERROR;
+    info.pStatus = why.data();
+    info.Priority = NO_PRIORITY;
+    SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
+  }
+  LmJobEntry** link = &port->job_queue_head;
+  while (*link != nullptr && *link != entry) link = &(*link)->next;
+  if (*link == nullptr) return;
+  *link = entry->next;
+  LmJobEntry* last = port->job_queue_head;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  port->job_queue_tail = last;
+  LmFree(entry);
+}
+
 }  // namespace
 
 BOOL LmStartStatusPolling(LmPortContext* port) {
@@ -202,6 +240,13 @@ void LmPollOnce(LmPortContext* port) {
     if (IsNetwork(port)) {
       LmProbeDevice(port);
       if (!LmHasFlags(port, kLmHeaderPending)) LmPollNetworkJobs(port);
+      // Three looks at an idle printer, each with a look at its job table,
+      // and its table still does not show the jobs delivered to it
+      // printed: they were not.
+      if (port->idle_reports >= kLmIdleLooks && LmJobsQueued(port)) {
+        LmDropUnprintedJobs(port);
+        port->idle_reports = 0;
+      }
       return;
     }
     if (IsBidi(port)) {
@@ -276,28 +321,42 @@ int LmPollNetworkJobs(LmPortContext* port) {
     if (result == 0 || oid[0] == 0 || !LmSnmpOidAdvances(kJobEntry, previous, oid)) break;
     const char* column = oid + std::strlen(kJobEntry) + 1;
     if (std::strncmp(column, "4.", 2) == 0 || std::strcmp(column, "4") == 0) break;
+    // A job's row is known by its name at first sight, and from then on
+    // by its place: printers clear or change the name while the job goes.
+    const char* row = column + 1;
     LmJobEntry* entry = value[0] != 0 ? LmFindJobEntryByJcid(value, port) : nullptr;
+    if (entry == nullptr) entry = EntryAtRow(port, row);
     bool settled = entry == nullptr;
     bool stop = false;
     if (entry != nullptr) {
+      if (entry->table_row[0] == 0 && std::strlen(row) < sizeof entry->table_row)
+        std::memcpy(entry->table_row, row, std::strlen(row) + 1);
       // The job's state: the same row of column 9.
-      std::string state_oid = std::string(kJobEntry) + ".9" + (column + 1);
+      std::string state_oid = std::string(kJobEntry) + ".9" + row;
       LONG state = 0;
       LmSnmpGetIntegerAt(address, &state, state_oid.c_str());
-      const bool finished = state == 14 || state == 17;
+      const bool printed = state == kRowCompleted || state == kRowPrinted;
+      const bool unprinted = state == kRowCanceled || state == kRowAborted;
       if (std::strcmp(entry->job_identifier, value) == 0) {
         AnnounceStart(port, entry);
-        stop = !finished;
-        if (finished) LmFlushStatusItems(port);
+        stop = !printed && !unprinted;
+        if (printed) LmFlushStatusItems(port);
       }
-      if (finished) entry->flags |= kLmEntryFinished;
-      settled = finished;
+      if (printed) entry->flags |= kLmEntryFinished;
+      if (unprinted) entry->final_state = state;
+      settled = printed || unprinted;
     }
     start_follows = start_follows && settled;
     if (start_follows) std::memcpy(port->job_walk_from, oid, sizeof port->job_walk_from);
     if (stop) break;
   }
   LmFlushStatusItems(port);
+  // Jobs the printer canceled or aborted end as not printed.
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr;) {
+    LmJobEntry* next = e->next;
+    if (e->final_state != 0) EndUnprinted(port, e);
+    e = next;
+  }
   // Every job up to the last one the printer finished ends now.
   std::vector<DWORD> ending;
   size_t last_finished = 0;

@@ -31,6 +31,10 @@ constexpr DWORD kLmJobTableRows = 256;
 // the column's start.
 void LmFindJobTableEnd(LmPortContext* port);
 
+// Looks at an idle printer, in a row, after which the jobs it was sent
+// and has not reported are taken as not printed.
+constexpr DWORD kLmIdleLooks = 3;
+
 // The cycle lengths (ms): during a job, with jobs queued, idle.
 constexpr DWORD kLmPollJobCycle = 3000;
 constexpr DWORD kLmPollQueuedCycle = 3000;

@@ -51,11 +51,20 @@ struct LmJobEntry {
   char job_identifier[kLmNameChars + 1];
   char second_name[kLmNameChars + 1];
   LmPrinterNode* node;
-  DWORD flags;  // kLmEntryStartPublished, kLmEntryFinished
+  DWORD flags;  // kLmEntryStartPublished, kLmEntryFinished, ...
   LmJobEntry* next;
+  // The job's row in a network printer's job table, from when it was first
+  // seen there (".n", the index arcs after the column): the row is
+  // followed by its place, whatever its name says later.
+  char table_row[40];
+  // The row's final state when it is not printed (canceled, aborted).
+  LONG final_state;
 };
 constexpr DWORD kLmEntryStartPublished = 0x1;
 constexpr DWORD kLmEntryFinished = 0x8;
+// Every byte of the job reached the printer (its port's document ended
+// whole): only from then on does an idle printer say anything of it.
+constexpr DWORD kLmEntryDelivered = 0x10;
 
 struct LmJobInfoHistory;
 struct LmPjlParser;

@@ -3,6 +3,7 @@
 #include "lm_stsblock.h"
 
 #include "lm_jobstat.h"
+#include "lm_poll.h"
 #include "lm_port.h"
 #include "lm_status.h"
 
@@ -399,22 +400,28 @@ bool LmApplyPrinterState(LmStatusBlock* block, LmPortContext* port) {
         port->job_ended = 0;
       }
     }
-    if (LmJobsQueued(port) && !in_job) {
+    if ((port->port_kind & kLmPortNetwork) != 0) {
+      // A network printer idle while the oldest job sent to it is there
+      // whole: a look counted; the polling thread ends the jobs its table
+      // does not show printed once it has looked at it as often
+      // (LmPollOnce). A job still going out gives an idle printer no say.
+      LmEnterLock(port);
+      const LmJobEntry* oldest = port->job_queue_head;
+      const bool delivered = oldest != nullptr && (oldest->flags & kLmEntryDelivered) != 0;
+      LmLeaveLock(port);
+      port->idle_reports = delivered ? port->idle_reports + 1 : 0;
+    } else if (LmJobsQueued(port) && !in_job) {
       // A printer idle three times in a row while jobs wait has printed
-      // them (or lost them): their bookkeeping ends. A network printer's
-      // job table would have shown them printed by now: they were not.
-      if (++port->idle_reports >= 3) {
-        if ((port->port_kind & kLmPortNetwork) != 0) {
-          LmDropUnprintedJobs(port);
-        } else {
-          LmFinishJobBookkeeping(port, true);
-        }
+      // them (or lost them): their bookkeeping ends.
+      if (++port->idle_reports >= kLmIdleLooks) {
+        LmFinishJobBookkeeping(port, true);
         port->idle_reports = 0;
       }
     } else {
       port->idle_reports = 0;
     }
   }
+  if (state < 41 || state > 44) port->idle_reports = 0;  // looks in a row
   if (state == 7) {
     port->cancel_drained = 1;
   }

@@ -355,9 +355,11 @@ bool LmBerGetVarbind(Reader& r, LmSnmpVarbind* vb) {
     std::memcpy(vb->value, &v, sizeof v);
     vb->value_length = 4;
   } else if (IsBytesTag(tag)) {
-    if (c.size > LM_SNMP_MAX_VALUE) return false;
-    if (c.size > 0) std::memcpy(vb->value, c.data, c.size);
-    vb->value_length = static_cast<WORD>(c.size);
+    // At most the value area's bytes are taken: a longer text (a device
+    // ID past 1024 bytes) is read as far as it fits, not refused.
+    const size_t n = c.size > LM_SNMP_MAX_VALUE ? LM_SNMP_MAX_VALUE : c.size;
+    if (n > 0) std::memcpy(vb->value, c.data, n);
+    vb->value_length = static_cast<WORD>(n);
   } else if (tag == LM_BER_NULL) {
     if (c.size != 0) return false;
     vb->value_length = 0;

@@ -228,7 +228,9 @@ TEST_F(RoadTest, JobWithItsOwnIdentifierPassesUnchanged) {
   std::string job = std::string(kUel) + "@PJL SET JOBATTR=\"@JCID=DRIVER0001JOB\"\r\n" +
                     "@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;1\r\n" + kUel;
   ASSERT_TRUE(ctl::DespoolJob(Spool(job)).sent);
-  EXPECT_EQ(printer_->AwaitJob(0), job.substr(9));
+  // Every byte, its leading UEL too: the monitor wrote no header of its
+  // own in its place.
+  EXPECT_EQ(printer_->AwaitJob(0), job);
 }
 
 // Printers that misbehave: each job fails, is never reported complete, and
@@ -354,7 +356,7 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
     printer_->SetSnmpSilent(false);
     EXPECT_FALSE(flooded) << printer_->SnmpRequests() - asked << " requests";
     EXPECT_TRUE(result.sent) << result.failure;
-    EXPECT_EQ(printer_->AwaitJob(index++), job.substr(9)) << "whole, without the frame";
+    EXPECT_EQ(printer_->AwaitJob(index++), job) << "whole, without the frame";
     EXPECT_NE(ctl::AwaitJobEnd(id, 60000) & JOB_STATUS_COMPLETE, 0u);
     const ULONGLONG spent = GetTickCount64() - began;
     // About one query for each pause, besides the polling thread's own.
@@ -373,7 +375,7 @@ TEST_F(RoadTest, GarbageFromThePrinterLeavesTheJobWhole) {
   printer_->SnmpText(kDeviceIdOid, std::string("MDL:\0\xFF;;;:::", 12));
   const std::string job = PclXlJob(20000);
   ASSERT_TRUE(ctl::DespoolJob(Spool(job)).sent);
-  EXPECT_EQ(printer_->AwaitJob(0), job.substr(9));
+  EXPECT_EQ(printer_->AwaitJob(0), job);
 }
 
 TEST_F(RoadTest, TwoJobsOnOnePortGoOneAfterTheOther) {

@@ -1,6 +1,7 @@
 // The core driver's document and device sheets: a tree of the PPD's
 // features (a job's features; the installed options under their group) on
-// the common UI's standard page, with the items each user-interface plug-in
+// the common UI's standard page (a device tree whose items a plug-in
+// hides, all of them, is not offered), with the items each user-interface plug-in
 // adds through CommonUIProp placed after the core's, and then each plug-in's
 // own pages. A plug-in is asked twice for items: first how many it adds and
 // which callback it wants, then to fill the zeroed items. Every change of
@@ -66,6 +67,7 @@ struct TreeSheet {
   std::vector<OEMCUIPPARAM> plugin_params;  // one per plug-in, in list order
   std::deque<PluginSheet> plugin_sheets;     // the plug-ins that added pages
   bool standard_hidden = false;              // a plug-in hides the core's tree
+  bool tree_left_out = false;                // a device tree whose every item is hidden
   bool applied = false;                      // a page or the tree applied its values
   std::u16string caller_name = u"PostScript";
   std::u16string tab_name = u"Advanced";
@@ -331,10 +333,12 @@ bool AddPluginSheets(TreeSheet& s, std::string* error) {
   return true;
 }
 
-// A page of a plug-in applied its values. With the core's tree hidden,
-// the plug-ins' tree callbacks hear of the apply from here.
+// A page of a plug-in applied its values. With the core's tree hidden or
+// left out, the plug-ins' tree callbacks hear of the apply from here (a
+// plug-in whose page set installed options without the core's tree page
+// stores them itself).
 void TakePageApply(TreeSheet& s) {
-  if (s.mode == OEMCUIP_DOCPROP && s.standard_hidden) {
+  if ((s.mode == OEMCUIP_DOCPROP && s.standard_hidden) || s.tree_left_out) {
     CPSUICBPARAM cb{};
     cb.cbSize = sizeof cb;
     cb.Reason = CPSUICB_REASON_APPLYNOW;
@@ -346,6 +350,12 @@ void TakePageApply(TreeSheet& s) {
   }
   s.applied = true;
   s.info->Result = CPSUI_OK;
+}
+
+// Whether the tree would show nothing: every item hidden.
+bool NothingShown(const TreeSheet& s) {
+  return std::all_of(s.items.begin(), s.items.end(),
+                     [](const OPTITEM& item) { return (item.Flags & OPTIF_HIDE) != 0; });
 }
 
 // The core's tree on the common UI's standard page.
@@ -402,7 +412,11 @@ LONG Init(PPROPSHEETUI_INFO info, DWORD mode, HANDLE printer, LPCWSTR printer_na
     return -1;
   }
   s->standard_hidden = StandardUiHidden(c, mode);
-  if (!s->standard_hidden && !AddTree(s.get())) {
+  // The device tree holds the installed options alone: a plug-in that
+  // hides them (it reads them from the printer) leaves a page of nothing,
+  // which is not offered.
+  s->tree_left_out = !s->standard_hidden && mode == OEMCUIP_PRNPROP && NothingShown(*s);
+  if (!s->standard_hidden && !s->tree_left_out && !AddTree(s.get())) {
     ctl::PsCoreReport("the common UI refuses the " + Kind(*s) + " tree");
     return -1;
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <stdexcept>
@@ -326,9 +327,33 @@ void PrinterSimulator::SnmpOldJobs(size_t count) {
   job_rows_ = std::max(job_rows_, count);
 }
 
-void PrinterSimulator::SetJobRowState(long state) {
+void PrinterSimulator::SetJobRowStates(const std::vector<long>& states) {
   std::lock_guard guard(lock_);
-  job_row_state_ = state;
+  if (!states.empty()) job_row_states_ = states;
+}
+
+void PrinterSimulator::ClearRowIdentifierWhenRead() {
+  std::lock_guard guard(lock_);
+  clear_row_identifier_ = true;
+}
+
+void PrinterSimulator::CloseInOrderAfter(size_t bytes) {
+  std::lock_guard guard(lock_);
+  close_in_order_after_ = bytes;
+}
+
+void PrinterSimulator::SetPace(const Pace& pace) {
+  std::lock_guard guard(lock_);
+  pace_ = pace;
+  if (pace.receive_buffer != 0) {
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &pace.receive_buffer,
+                 sizeof pace.receive_buffer);
+  }
+}
+
+std::vector<std::string> PrinterSimulator::Ends() {
+  std::lock_guard guard(lock_);
+  return ends_;
 }
 
 void PrinterSimulator::SnmpFailAfter(size_t answered, bool silent) {
@@ -337,14 +362,14 @@ void PrinterSimulator::SnmpFailAfter(size_t answered, bool silent) {
   snmp_fail_silent_ = silent;
 }
 
-void PrinterSimulator::LoseFirstSnmpAnswer() {
+void PrinterSimulator::LoseSnmpAnswer(size_t n) {
   std::lock_guard guard(lock_);
-  first_answer_delay_ = -1;
+  answer_fates_[n] = -1;
 }
 
-void PrinterSimulator::DelayFirstSnmpAnswer(unsigned milliseconds) {
+void PrinterSimulator::DelaySnmpAnswers(size_t first, size_t last, unsigned milliseconds) {
   std::lock_guard guard(lock_);
-  first_answer_delay_ = milliseconds;
+  for (size_t n = first; n <= last; ++n) answer_fates_[n] = milliseconds;
 }
 
 void PrinterSimulator::SnmpDeviceIdAt(const std::string& oid) {
@@ -365,6 +390,14 @@ std::string PrinterSimulator::ReplyTo(const std::string& request) {
   if (is("@PJL SET JOBATTR=\"@JCID=")) {
     const size_t start = line.find("@JCID=") + 6;
     job_identifier_ = line.substr(start, line.find('"', start) - start);
+    // The job is listed from its first line: processing while it comes.
+    if (!job_table_oid_.empty() && !job_identifier_.empty()) {
+      ++job_rows_;
+      job_row_ = "." + std::to_string(job_rows_);
+      snmp_texts_[job_table_oid_ + ".3" + job_row_] = job_identifier_;
+      snmp_numbers_[job_table_oid_ + ".9" + job_row_] = 5;
+      if (clear_row_identifier_) clear_when_read_[job_table_oid_ + ".3" + job_row_] = true;
+    }
   } else if (is("@PJL USTATUSOFF")) {
     ustatus_device_ = ustatus_job_ = false;
   } else if (is("@PJL USTATUS DEVICE=")) {
@@ -555,6 +588,7 @@ void PrinterSimulator::AnswerSnmp() {
       if (!device_id_oid_.empty()) consider(device_id_oid_);
     }
     std::string value;
+    if (!found.empty() && found == device_id_oid_ && !next) ++device_id_looks_;
     if (!found.empty() && found == device_id_oid_) {
       value = Tlv(0x04, has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_);
     } else if (found.empty()) {
@@ -566,6 +600,15 @@ void PrinterSimulator::AnswerSnmp() {
       value = Tlv(0x05, "");
     } else if (auto text = snmp_texts_.find(found); text != snmp_texts_.end()) {
       value = Tlv(0x04, text->second);
+      if (clear_when_read_.erase(found) != 0) text->second.clear();
+    } else if (auto script = row_scripts_.find(found); script != row_scripts_.end()) {
+      value = Integer(script->second.front());
+      snmp_numbers_[found] = script->second.front();
+      if (script->second.size() > 1) {
+        script->second.erase(script->second.begin());
+      } else {
+        row_scripts_.erase(script);
+      }
     } else {
       value = Integer(snmp_numbers_[found]);
     }
@@ -576,13 +619,15 @@ void PrinterSimulator::AnswerSnmp() {
       Tlv(0x04, std::string(reinterpret_cast<const char*>(community), community_length)) +
       Tlv(0xA2, Integer(request_id) + Integer(status) + Integer(index) + Tlv(0x30, varbinds));
   reply = Tlv(0x30, reply);
-  const bool first = snmp_answered_++ == 0;
-  if (first && first_answer_delay_ < 0) return;  // lost on the way
-  if (first && first_answer_delay_ > 0) {
-    held_answer_ = reply;
-    held_to_.assign(reinterpret_cast<const unsigned char*>(&from),
-                    reinterpret_cast<const unsigned char*>(&from) + from_length);
-    held_until_ = GetTickCount64() + static_cast<unsigned long long>(first_answer_delay_);
+  const size_t number = ++snmp_answered_;
+  const auto fate = answer_fates_.find(number);
+  if (fate != answer_fates_.end() && fate->second < 0) return;  // lost on the way
+  if (fate != answer_fates_.end() && fate->second > 0) {
+    held_.push_back({reply,
+                     std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(&from),
+                                                reinterpret_cast<const unsigned char*>(&from) +
+                                                    from_length),
+                     GetTickCount64() + static_cast<unsigned long long>(fate->second)});
     return;
   }
   ::sendto(snmp_fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
@@ -591,13 +636,19 @@ void PrinterSimulator::AnswerSnmp() {
 
 int PrinterSimulator::SendHeldSnmp() {
   std::lock_guard guard(lock_);
-  if (held_answer_.empty()) return -1;
-  if (GetTickCount64() < held_until_) return 10;
-  ::sendto(snmp_fd_, held_answer_.data(), held_answer_.size(), 0,
-           reinterpret_cast<const sockaddr*>(held_to_.data()),
-           static_cast<socklen_t>(held_to_.size()));
-  held_answer_.clear();
-  return -1;
+  if (held_.empty()) return -1;
+  const unsigned long long now = GetTickCount64();
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (now < it->until) {
+      ++it;
+      continue;
+    }
+    ::sendto(snmp_fd_, it->bytes.data(), it->bytes.size(), 0,
+             reinterpret_cast<const sockaddr*>(it->to.data()),
+             static_cast<socklen_t>(it->to.size()));
+    it = held_.erase(it);
+  }
+  return held_.empty() ? -1 : 10;
 }
 
 size_t PrinterSimulator::Receiving() {
@@ -657,18 +708,24 @@ void PrinterSimulator::Serve(int fd) {
   std::string job;
   std::string line;
   char buffer[4096];
-  size_t close_after = 0, stall_after = 0;
+  size_t close_after = 0, stall_after = 0, close_in_order_after = 0;
   bool never_close = false;
   std::string greeting;
+  Pace pace;
+  PrinterStatusBlock normal_status;
   {
     std::lock_guard guard(lock_);
     close_after = close_after_;
     stall_after = stall_after_;
+    close_in_order_after = close_in_order_after_;
     never_close = never_close_;
     greeting = greeting_;
+    pace = pace_;
+    normal_status = status_;
     released_ = false;
     ustatus_device_ = ustatus_job_ = false;
     job_identifier_.clear();
+    job_row_.clear();
   }
   unsigned display_sent = 0;
   {
@@ -678,13 +735,48 @@ void PrinterSimulator::Serve(int fd) {
   if (!greeting.empty()) {
     SendAll(fd, greeting);
   }
+  // The pace, in status looks: the look of the first byte, the look that
+  // ends the pause under way, the pauses made, and what the next burst
+  // ends at.
+  auto looks = [this] {
+    std::lock_guard guard(lock_);
+    return device_id_looks_;
+  };
+  size_t first_byte_look = 0;
+  bool first_byte = false;
+  size_t paused_until = 0;
+  std::chrono::steady_clock::time_point paused_until_real{};
+  bool paused = false;
+  size_t pauses = 0;
+  size_t burst_end = pace.burst;
+  auto set_paused_status = [&](bool pausing) {
+    if (!pace.paused_status) return;
+    std::lock_guard guard(lock_);
+    status_ = pausing ? pace.while_paused : normal_status;
+  };
+  std::string end = "closed";
   bool peer_done = false;
+  bool closed_in_order = false;
   for (;;) {
     const bool stalled = stall_after != 0 && job.size() >= stall_after && !Released();
-    const bool holding = peer_done && never_close && !Released();
+    const bool holding = (peer_done && never_close && !Released()) || closed_in_order;
     if (peer_done && !holding) {
       break;
     }
+    const size_t now = looks();
+    if (paused && pace.pause_real_ms != 0 ? std::chrono::steady_clock::now() >= paused_until_real
+                                          : paused && now >= paused_until) {
+      paused = false;
+      set_paused_status(false);
+    }
+    // What the pace allows now.
+    size_t allowed = sizeof buffer;
+    if (pace.bytes_per_look != 0 && first_byte) {
+      const size_t due = (now - first_byte_look + 1) * pace.bytes_per_look;
+      allowed = due > job.size() ? std::min(allowed, due - job.size()) : 0;
+    }
+    if (burst_end != 0) allowed = std::min(allowed, burst_end - std::min(burst_end, job.size()));
+    const bool pacing = paused || allowed == 0;
     // While stalled or holding, only the wake-up pipe and the SNMP socket
     // are watched (with a short wait, so that Release is seen).
     // What the printer says unasked: a new state to a subscriber, and what
@@ -699,12 +791,13 @@ void PrinterSimulator::Serve(int fd) {
       unasked += said_;
       said_.clear();
     }
-    if (!unasked.empty()) {
+    if (!unasked.empty() && !closed_in_order) {
       SendAll(fd, unasked);
     }
     SendHeldSnmp();
     pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
-    const bool reading = !stalled && !holding;
+    if (closed_in_order) fds[0].events = POLLRDHUP;
+    const bool reading = (!stalled && !holding && !pacing) || closed_in_order;
     if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? 10 : 20) < 0) {
       if (errno == EINTR) {
         continue;
@@ -717,36 +810,60 @@ void PrinterSimulator::Serve(int fd) {
     if ((fds[2].revents & POLLIN) != 0) {
       AnswerSnmp();
     }
+    if (closed_in_order) {
+      // It reads nothing more; the sender's end (its close or reset) ends
+      // the connection.
+      if (reading && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) break;
+      continue;
+    }
     if (!reading || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
       continue;
     }
-    size_t want = sizeof buffer;
+    size_t want = std::min(sizeof buffer, allowed);
     if (close_after != 0) want = std::min(want, close_after - std::min(close_after, job.size()));
+    if (close_in_order_after != 0) {
+      want = std::min(want, close_in_order_after - std::min(close_in_order_after, job.size()));
+    }
     if (stall_after != 0 && !Released()) {
       want = std::min(want, stall_after - std::min(stall_after, job.size()));
     }
-    if (want == 0) want = sizeof buffer;
+    if (want == 0) want = std::min(sizeof buffer, allowed);
     ssize_t got = ::recv(fd, buffer, want, 0);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
       peer_done = true;
+      if (got < 0) end = "reset";
       // The job has come whole: the printer takes it, and its row says so.
       std::lock_guard guard(lock_);
-      if (got == 0 && !job_table_oid_.empty() && !job_identifier_.empty()) {
-        ++job_rows_;
-        const std::string row = "." + std::to_string(job_rows_);
-        snmp_texts_[job_table_oid_ + ".3" + row] = job_identifier_;
-        snmp_numbers_[job_table_oid_ + ".9" + row] = job_row_state_;
+      if (got == 0 && !job_row_.empty()) {
+        const std::string state = job_table_oid_ + ".9" + job_row_;
+        snmp_numbers_[state] = job_row_states_.front();
+        if (job_row_states_.size() > 1) row_scripts_[state] = job_row_states_;
       }
       continue;
+    }
+    if (!first_byte) {
+      first_byte = true;
+      first_byte_look = looks();
     }
     job.append(buffer, static_cast<size_t>(got));
     {
       std::lock_guard guard(lock_);
       receiving_ = job.size();
       changed_.notify_all();
+    }
+    if (burst_end != 0 && job.size() >= burst_end) {
+      burst_end += pace.burst;
+      if (pace.pauses == 0 || pauses < pace.pauses) {
+        ++pauses;
+        paused = true;
+        paused_until = looks() + pace.pause_looks;
+        paused_until_real =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(pace.pause_real_ms);
+        set_paused_status(true);
+      }
     }
     for (ssize_t i = 0; i < got; ++i) {
       if (buffer[i] != '\n') {
@@ -779,9 +896,16 @@ void PrinterSimulator::Serve(int fd) {
       // Gone in the middle of the job: a reset, not an orderly close.
       linger abort{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      end = "printer";
       break;
     }
+    if (close_in_order_after != 0 && job.size() >= close_in_order_after) {
+      ::shutdown(fd, SHUT_WR);
+      closed_in_order = true;
+      end = "printer";
+    }
   }
+  set_paused_status(false);
   std::lock_guard guard(lock_);
   if (peer_done && reset_at_end_) {
     // The job read whole, the connection ends with a reset all the same.
@@ -790,6 +914,7 @@ void PrinterSimulator::Serve(int fd) {
   }
   receiving_ = 0;
   jobs_.push_back(std::move(job));
+  ends_.push_back(end);
   changed_.notify_all();
 }
 

@@ -111,23 +111,35 @@ class PrinterSimulator {
   size_t SnmpRequests();
   // Answers the device ID (as above, always the current one) at this OID.
   void SnmpDeviceIdAt(const std::string& oid);
-  // Keeps a job table under this entry OID, as printers do: each job that
-  // arrived whole with a job identifier ("@PJL SET JOBATTR="@JCID=...")
-  // gets a row n once its end has come: the identifier at <entry>.3.n, its
-  // state at <entry>.9.n (17: printed, unless SetJobRowState says other).
+  // Keeps a job table under this entry OID, as printers do: each job with
+  // a job identifier ("@PJL SET JOBATTR="@JCID=...") gets a row n as soon
+  // as that line arrives: the identifier at <entry>.3.n, its state at
+  // <entry>.9.n, processing (5) while the job comes, and once it has come
+  // whole 17 (printed) unless SetJobRowStates says other. A job cut short
+  // keeps its row processing.
   void SnmpJobTableAt(const std::string& entry_oid);
   // Rows 1 to `count` of earlier jobs (other identifiers, printed); a new
   // job's row follows them.
   void SnmpOldJobs(size_t count);
-  // The state a new job's row shows, and keeps (5: processing).
-  void SetJobRowState(long state);
+  // The states a new job's row shows once the job has come whole, one per
+  // request for it, the last kept ({5}: processing for good; {5, 5, 17}:
+  // processing at two looks, printed at the third).
+  void SetJobRowState(long state) { SetJobRowStates({state}); }
+  void SetJobRowStates(const std::vector<long>& states);
+  // The identifier of the job's row is cleared once the row has been read,
+  // as some printers do while a job comes (its row is known by its place).
+  void ClearRowIdentifierWhenRead();
   // After `answered` SNMP requests have been answered, every later one is
   // refused with noSuchName, or with `silent` left unanswered.
   void SnmpFailAfter(size_t answered, bool silent);
   // The answer to the first SNMP request is lost, or sent `milliseconds`
   // late on the platform clock (the requests after it are answered at once).
-  void LoseFirstSnmpAnswer();
-  void DelayFirstSnmpAnswer(unsigned milliseconds);
+  void LoseFirstSnmpAnswer() { LoseSnmpAnswer(1); }
+  void DelayFirstSnmpAnswer(unsigned milliseconds) { DelaySnmpAnswers(1, 1, milliseconds); }
+  // The answer to request `n` (from 1) is lost; the answers to requests
+  // `first` to `last` are sent `milliseconds` late on the platform clock.
+  void LoseSnmpAnswer(size_t n);
+  void DelaySnmpAnswers(size_t first, size_t last, unsigned milliseconds);
 
   // Faults, for the jobs that connect from now on: close the connection
   // once a job has `bytes` bytes; stop reading once it has `bytes` (the
@@ -137,6 +149,34 @@ class PrinterSimulator {
   // send `bytes` on the back channel as soon as a job connects.
   void CloseAfter(size_t bytes);
   void StallAfter(size_t bytes);
+  // Closes its side in order (FIN) once a job has `bytes`, and reads no
+  // more of it.
+  void CloseInOrderAfter(size_t bytes);
+  // Reading paced by the printer's status looks (SNMP requests for its
+  // device ID, which the language monitor makes every few seconds), so
+  // that the pace is the same whatever the machine's speed and in whatever
+  // process the sender runs: after every `burst` bytes a pause of
+  // `pause_looks` looks (at most `pauses` pauses, 0: no limit), its device
+  // ID showing `while_paused` during a pause when `paused_status`; no more
+  // than `bytes_per_look` a look (0: no limit); a receive buffer of
+  // `receive_buffer` bytes (0: the system's).
+  //
+  // `pause_real_ms`, when set, makes a pause last that long on the host's
+  // clock instead: for a sender whose status looks wait for its writes
+  // (a printer that stops reading while a write is under way). Rows using
+  // it keep the pause far below the sender's time-out, so that the verdict
+  // does not hang on the host's speed.
+  struct Pace {
+    size_t burst = 0;
+    size_t pause_looks = 0;
+    unsigned pause_real_ms = 0;
+    size_t pauses = 0;
+    bool paused_status = false;
+    PrinterStatusBlock while_paused{};
+    size_t bytes_per_look = 0;
+    int receive_buffer = 0;
+  };
+  void SetPace(const Pace& pace);
   void NeverClose();
   void ResetAtEnd();
   void Release();
@@ -144,6 +184,10 @@ class PrinterSimulator {
 
   // The jobs received so far, whole (each ends when the peer closes).
   std::vector<std::string> Jobs();
+  // How each job's connection ended, in order: "closed" (the sender closed
+  // in order), "reset" (the sender reset it), "printer" (the printer ended
+  // it: a fault set up above).
+  std::vector<std::string> Ends();
   // Bytes of the job connected now (0 when none is).
   size_t Receiving();
   // Waits until job `index` (from 0) is complete and answers it.
@@ -204,17 +248,31 @@ class PrinterSimulator {
   std::string device_id_oid_;
   std::string job_table_oid_;
   size_t job_rows_ = 0;
-  long job_row_state_ = 17;
+  std::vector<long> job_row_states_{17};
+  bool clear_row_identifier_ = false;
+  // States still to show of rows of ended jobs, by state OID.
+  std::map<std::string, std::vector<long>> row_scripts_;
+  // Row identifiers to clear once read, by identifier OID.
+  std::map<std::string, bool> clear_when_read_;
+  size_t close_in_order_after_ = 0;
+  Pace pace_{};
+  size_t device_id_looks_ = 0;
+  std::vector<std::string> ends_;
   size_t snmp_answered_ = 0;
   size_t snmp_fail_after_ = 0;  // 0: never
   bool snmp_fail_silent_ = false;
-  // The first answer: lost (-1), held this long (ms), or sent at once (0).
-  long first_answer_delay_ = 0;
-  std::string held_answer_;
-  std::vector<unsigned char> held_to_;  // the requester's address
-  unsigned long long held_until_ = 0;   // platform tick count
+  // Answers by number (from 1): lost (-1) or held this long (ms); the
+  // others go at once.
+  std::map<size_t, long> answer_fates_;
+  struct HeldAnswer {
+    std::string bytes;
+    std::vector<unsigned char> to;  // the requester's address
+    unsigned long long until = 0;   // platform tick count
+  };
+  std::vector<HeldAnswer> held_;
   bool reset_at_end_ = false;
   std::string job_identifier_;  // of the job connected now
+  std::string job_row_;         // its row in the job table (".n"), once listed
   // Subscriptions of the job connected now.
   bool ustatus_device_ = false;
   bool ustatus_job_ = false;

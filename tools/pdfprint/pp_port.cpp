@@ -8,9 +8,12 @@
 #include <snmp/lm_snmp.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <memory>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -38,8 +41,28 @@ constexpr DWORD kWatchStep = 500;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+// A failed step of the set-up, with why in words a user can act on.
 std::string WindowsError(const std::string& what, DWORD error) {
-  return what + " (Windows error " + std::to_string(error) + ")";
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return what + ": permission denied on the system root";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return what + ": the disk of the system root is full";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return what + ": out of memory";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+      return what + ": a file of the installed printer is missing (the next print installs it "
+                    "again)";
+    case ERROR_INVALID_PRINTER_NAME:
+      return what + ": the printer is not installed (the next print installs it)";
+    default:
+      return what + ": the system root's spooler refused it (code " + std::to_string(error) +
+             "; --sysroot names a fresh root)";
+  }
 }
 
 std::u16string BaseName(const WCHAR* path) {
@@ -156,16 +179,61 @@ constexpr DWORD kFirstQuerySends = 3;
 constexpr DWORD kFirstQueryWait = 1000;
 
 // Whether the printer answers the device query the language monitor
-// follows it by, over SNMP with the communities kept.
-bool AnswersDeviceQuery(const std::string& host) {
+// follows it by, over SNMP with the communities kept; its device ID then.
+bool AnswersDeviceQuery(const std::string& host, std::string& deviceId) {
   LmSnmpSettings settings = LmSnmpCurrentSettings();
   settings.agent_port = MonitorAgentPort();
   settings.sends = kFirstQuerySends;
   settings.reply_timeout = kFirstQueryWait;
   LmSnmpSetSettings(&settings);
   char id[2048] = {};
-  return LmSnmpGetDeviceId(host.c_str(), id, sizeof id) != 0 && id[0] != 0;
+  if (LmSnmpGetDeviceId(host.c_str(), id, sizeof id) == 0 || id[0] == 0) return false;
+  deviceId.assign(id, strnlen(id, sizeof id));
+  return true;
 }
+
+// Whether a device ID names the model of the drivers (the language monitor
+// frames and follows only its jobs).
+bool OwnModel(const std::string& deviceId) {
+  return deviceId.find("MDL:Color Laser M640xe") != std::string::npos ||
+         deviceId.find("MODEL:Color Laser M640xe") != std::string::npos;
+}
+
+// The language monitor's frame: its job identifier line in place of the
+// job's leading UEL. A job that went with it is followed by its row in the
+// printer's job table.
+constexpr char kFrame[] = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
+
+// Ends the connection of the job going out with a reset when the command
+// is interrupted, so that the printer does not print a job cut short as a
+// whole one; then ends as the signal would have.
+void AbortAndEnd(int signal) {
+  ctl::AbortPortConnections();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// While a job goes out: interruptions, and the end of the command that
+// watches this one (pp_budget.h), abort the connection.
+class InterruptionsAbort {
+ public:
+  InterruptionsAbort() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) saved_[i] = std::signal(kSignals[i], AbortAndEnd);
+    ::prctl(PR_GET_PDEATHSIG, &death_signal_);
+    if (death_signal_ != 0) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  }
+  ~InterruptionsAbort() {
+    if (death_signal_ != 0) ::prctl(PR_SET_PDEATHSIG, death_signal_);
+    for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], saved_[i]);
+  }
+  InterruptionsAbort(const InterruptionsAbort&) = delete;
+  InterruptionsAbort& operator=(const InterruptionsAbort&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  void (*saved_[std::size(kSignals)])(int) = {};
+  int death_signal_ = 0;
+};
 
 // Port states as the spooler names them; 0 is no state at all (nothing
 // reported, or nothing to report).
@@ -353,7 +421,34 @@ DWORD SpoolJob(const std::u16string& printerName, const std::vector<std::uint8_t
   return 0;
 }
 
+// The status text the spooler holds for a job ("canceled at the
+// printer"), empty when none.
+std::string JobStatusText(const std::u16string& printer, DWORD job) {
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return {};
+  DWORD needed = 0;
+  GetJobW(handle, job, 1, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  std::string text;
+  if (needed >= sizeof(JOB_INFO_1W) && GetJobW(handle, job, 1, info.data(), needed, &needed)) {
+    const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());
+    for (const WCHAR* c = j->pStatus; c != nullptr && *c != 0; ++c)
+      text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  }
+  ClosePrinter(handle);
+  return text;
+}
+
 }  // namespace
+
+std::string pp_CheckPortOptions(const std::string& port, const std::string& output,
+                                unsigned portTimeout) {
+  if (!port.empty() && !output.empty())
+    return "-o names a job file and --port a printer to send the job to: give one of them";
+  if (port.empty() && portTimeout != 0)
+    return "--port-timeout is the time-out of a printer's port: give it with --port";
+  return {};
+}
 
 bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& port) {
   const size_t colon = text.rfind(':');
@@ -408,6 +503,9 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   // through the monitor all the same, without status.
   StatusManager manager(printer);
   std::string no_status;
+  // The printer answered the command's query: its device ID.
+  bool answered = false;
+  std::string device_id;
   if (!monitor.empty()) {
     // A monitor in use by this process (an earlier print of it) stays.
     if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
@@ -416,7 +514,8 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     if (!watch.community.empty()) {
       if (std::string error = KeepCommunity(watch.community); !error.empty()) return error;
     }
-    if (AnswersDeviceQuery(host)) {
+    answered = AnswersDeviceQuery(host, device_id);
+    if (answered) {
       if (std::string error = manager.Install(port); !error.empty()) return error;
     } else {
       // The community is a password of sorts: named by where it comes from.
@@ -426,13 +525,13 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     }
   }
   auto last = [&] { return no_status.empty() ? manager.Last() : no_status; };
-  // Said once the printer has taken the connection: a printer switched
-  // off or out of reach has no SNMP to speak of.
+  // Said once the job has gone out (a printer switched off or out of reach
+  // has no SNMP to speak of), in the past tense.
   bool no_status_said = false;
   auto say_no_status = [&] {
     if (no_status.empty() || no_status_said) return;
     no_status_said = true;
-    if (watch.status) watch.status("printer: " + no_status + " (the job goes without)");
+    if (watch.status) watch.status("printer: " + no_status + " (the job went without)");
   };
 
   std::string error;
@@ -449,6 +548,7 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     for (const std::string& news : manager.News(port))
       if (watch.status) watch.status("printer: " + news);
   };
+  const InterruptionsAbort interruptions;
   auto sending =
       std::async(std::launch::async, [job, timeout] { return ctl::DespoolJob(job, timeout); });
   ULONGLONG sent_at = 0;
@@ -468,19 +568,35 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
         error = address + ": " + sent.failure;
         break;
       }
-      say_no_status();
       if (!sent.sent) {
         error = address + ": " + sent.failure + "; " + last();
         break;
       }
+      // Delivered: whether the monitor's frame went with it, and so
+      // whether the job is followed, is what the port took.
+      if (no_status.empty() && answered &&
+          ctl::PortBytes(port).compare(0, sizeof kFrame - 1, kFrame) != 0) {
+        no_status = OwnModel(device_id)
+                        ? "no status: the printer stopped answering SNMP"
+                        : "no status: the printer is another model than this driver's";
+      }
+      say_no_status();
       sent_at = GetTickCount64();
     }
     if ((status & JOB_STATUS_COMPLETE) != 0) break;
-    // The monitor ends a job as not printed when the printer, idle, does
-    // not show it printed; or nothing comes at all.
+    // The monitor ends a job as not printed when the printer's job table
+    // shows it canceled or aborted, or the printer, idle, does not show it
+    // printed; or nothing comes at all.
     if ((status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0 ||
         GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
-      error = address + ": the printer took the job but did not report it printed; " + last();
+      const std::string why = JobStatusText(printer, job);
+      if (why == "canceled at the printer") {
+        error = address + ": the job was canceled at the printer; " + last();
+      } else if (why == "aborted by the printer") {
+        error = address + ": the printer aborted the job; " + last();
+      } else {
+        error = address + ": the printer took the job but did not report it printed; " + last();
+      }
       break;
     }
   }
@@ -494,14 +610,9 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
       ClosePrinter(handle);
     }
   }
-  if (error.empty() && watch.status) {
-    if (const std::string toner = manager.Toner(); !toner.empty()) {
+  if (error.empty() && watch.status && no_status.empty()) {
+    if (const std::string toner = manager.Toner(); !toner.empty())
       watch.status("printer: " + toner);
-    } else if (no_status.empty() && !manager.Reported()) {
-      // It answered the command's query, and the monitor nothing since:
-      // the job went as to a printer without SNMP.
-      watch.status("printer: no status: the printer stopped answering SNMP (the job went without)");
-    }
   }
   ctl::ShutdownSpoolerPorts();
   // The spooler keeps no job once the printer has it, nor one it gave up.

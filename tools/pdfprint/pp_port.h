@@ -14,6 +14,12 @@ inline constexpr std::uint16_t kRawPrinterPort = 9100;
 // "HOST" or "HOST:PORT" (1 to 65535; default 9100): false for anything else.
 bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& port);
 
+// Options of the port road that do not go with the others given: -o
+// with --port (the job goes to the printer, into no file), --port-timeout
+// without --port. The line refusing them, or empty.
+std::string pp_CheckPortOptions(const std::string& port, const std::string& output,
+                                unsigned portTimeout);
+
 // How long a printer may take nothing of the job or of its end before the
 // job is given up (seconds).
 inline constexpr unsigned kPortTimeoutDefault = 60;

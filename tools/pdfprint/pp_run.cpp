@@ -188,6 +188,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
   const PrintOptions options = parsed.options;
+  if (std::string error = pp_CheckPortOptions(options.port, options.output, options.portTimeout);
+      !error.empty())
+    return Fail(err, error, kExitUsage);
   const bool postscript = options.driver == PrintDriver::kPostScript;
   if (postscript) {
     if (std::string error = pp_CheckPsOptions(options); !error.empty())

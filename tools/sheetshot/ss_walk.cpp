@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace sheetshot {
@@ -226,6 +227,66 @@ bool CloseWithOk(HWND dialog) {
   return false;
 }
 
+// How a control shows its value: the text of an edit or combo box, the
+// line of a list, the tick of a box or radio button, the position of a
+// bar or up-down.
+std::string ValueShown(const ctl::ControlView& v) {
+  std::string text;
+  if (IsClass(v, u"Edit") || IsClass(v, u"ComboBox")) text += " " + Quoted(v.text);
+  if (IsClass(v, u"ListBox") || IsClass(v, u"ComboBox")) text += " line " + std::to_string(v.selection);
+  if (IsCheckBox(v) || IsRadio(v)) text += v.check == BST_CHECKED ? " ticked" : " clear";
+  if (v.maximum != v.minimum) text += " at " + std::to_string(v.position);
+  return text;
+}
+
+// How the control `id` of the window shows its value; an up-down shows
+// the number of its buddy (or, without one, of the edit just before it).
+std::string ValueShownAt(HWND window, int id) {
+  HWND control = ctl::FindControl(window, id);
+  if (control == nullptr) return {};
+  const ctl::ControlView view = ctl::ReadControl(control);
+  if (!IsClass(view, u"msctls_updown32")) return ValueShown(view);
+  if (HWND buddy = reinterpret_cast<HWND>(SendMessageW(control, UDM_GETBUDDY, 0, 0)))
+    return ValueShown(ctl::ReadControl(buddy));
+  const std::vector<ctl::ControlView> views = ctl::ReadWindow(window);
+  for (size_t i = 1; i < views.size(); ++i)
+    if (views[i].window == control && IsClass(views[i - 1], u"Edit")) return ValueShown(views[i - 1]);
+  return ValueShown(view);
+}
+
+// The first message box shown since `from`, as a person reads it.
+std::string MessageSince(size_t from) {
+  const std::vector<ctl::MessageBoxCall> calls = ctl::MessageBoxCalls();
+  if (calls.size() <= from) return {};
+  std::string text = Narrow(calls[from].text);
+  if (text.size() > 160) text = text.substr(0, 160) + "...";
+  return "\"" + text + "\"";
+}
+
+// Where two outcomes' bytes differ, as a person reads it: the first
+// differing line of a job's text (and the other's), or the first offsets
+// of settings.
+std::string Apart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, bool text) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (!text) {
+    std::string offsets = "bytes";
+    for (size_t i = at, n = 0; i < std::min(a.size(), b.size()) && n < 8; ++i)
+      if (a[i] != b[i]) offsets += " " + std::to_string(i), ++n;
+    if (a.size() != b.size()) offsets += ", sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    return offsets;
+  }
+  auto line = [at](const std::vector<std::uint8_t>& bytes) {
+    size_t begin = at;
+    while (begin > 0 && bytes[begin - 1] != '\n') --begin;
+    size_t end = begin;
+    while (end < bytes.size() && bytes[end] != '\n' && end - begin < 80) ++end;
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  return "\"" + line(a) + "\" where a plain OK prints \"" + line(b) + "\"";
+}
+
 }  // namespace
 
 std::string ListingLine(const ctl::ControlView& view) {
@@ -341,7 +402,12 @@ void Walker::Close(HWND dialog) {
   HWND cancel = GetDlgItem(dialog, IDCANCEL);
   if (cancel == nullptr || !ctl::Click(cancel)) {
     HWND named = ctl::FindControlByText(dialog, u"Cancel");
-    if (named == nullptr || !ctl::Click(named)) EndDialog(dialog, IDCANCEL);
+    // A dialog whose Cancel reads otherwise is left as Esc leaves it: the
+    // dialog hears IDCANCEL and takes back what it changed.
+    if (named == nullptr || !ctl::Click(named)) {
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      if (IsWindow(dialog) && IsWindowVisible(dialog)) EndDialog(dialog, IDCANCEL);
+    }
   }
 }
 
@@ -560,12 +626,15 @@ void Walker::Discover(HWND window, const std::string& name, const Change& way, i
         for (int i = 0; ctl::SelectSheetPage(dialog, i); ++i) {
           Change deeper = way;
           deeper.way.push_back({button.id, i});
-          Discover(ctl::CurrentSheetPage(dialog), inner + "-page-" + std::to_string(i + 1), deeper,
-                   depth - 1, sweep, changes);
+          deeper.where = inner + "-page-" + std::to_string(i + 1);
+          dialogs_.push_back(deeper);
+          Discover(ctl::CurrentSheetPage(dialog), deeper.where, deeper, depth - 1, sweep, changes);
         }
       } else {
         Change deeper = way;
         deeper.way.push_back({button.id, -1});
+        deeper.where = inner;
+        dialogs_.push_back(deeper);
         Discover(dialog, inner, deeper, depth - 1, sweep, changes);
       }
       Close(dialog);
@@ -606,15 +675,147 @@ Walker::Made Walker::Visit(HWND sheet, const Change& change, const std::function
   return page != nullptr ? Follow(page, change, 0, there, ok) : Made::kNot;
 }
 
-Walker::Made Walker::Make(HWND sheet, const Change& change) {
+Walker::Made Walker::Make(HWND sheet, const Change& change, std::string* taken,
+                          const SweepOptions* sweep) {
   return Visit(
       sheet, change,
-      [&change](HWND window) {
+      [&change, taken, sweep](HWND window) {
         for (const Act& act : change.acts)
           if (!Do(window, act)) return false;
+        if (taken != nullptr) {
+          // A list that only chooses what the window shows takes nothing.
+          const ctl::ControlView view = ctl::ReadControl(ctl::FindControl(window, change.acts.back().id));
+          const bool navigates = sweep != nullptr && sweep->navigates && sweep->navigates(window, view);
+          *taken = navigates ? std::string() : ValueShownAt(window, change.acts.back().id);
+        }
         return true;
       },
       true);
+}
+
+std::string Walker::NewConflicts(const SweepOptions& sweep, const Outcome& outcome,
+                                 const std::vector<std::string>& base) {
+  if (!sweep.conflict) return {};
+  std::string text;
+  for (const std::string& conflict : sweep.conflict(Change{}, outcome))
+    if (std::find(base.begin(), base.end(), conflict) == base.end()) text += " " + conflict;
+  return text;
+}
+
+void Walker::CheckTogether(const std::vector<Change>& changes, const std::vector<std::string>& base,
+                           const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                           const SweepOptions& sweep) {
+  if (!sweep.conflict) return;
+  std::vector<Change> places;
+  for (const Change& change : changes)
+    if (std::none_of(places.begin(), places.end(), [&](const Change& p) {
+          return p.page == change.page && p.way == change.way;
+        }))
+      places.push_back(change);
+  // Every window of the sheet in turn: settings of different pages and
+  // dialogs meet there.
+  const std::vector<std::vector<Change>> runs = {places};
+  for (const std::vector<Change>& visited : runs) {
+    ctl::ClearMessageBoxCalls();
+    bool made = true;
+    const Outcome after = run([&](HWND sheet) {
+      for (const Change& place : visited)
+        made = Visit(
+                   sheet, place,
+                   [&](HWND window) {
+                     for (const Change& change : changes)
+                       if (change.page == place.page && change.way == place.way)
+                         for (const Act& act : change.acts) Do(window, act);
+                     return true;
+                   },
+                   true) == Made::kMade &&
+               made;
+      ctl::PressSheetButton(sheet, IDOK);
+      if (IsWindowVisible(sheet)) {
+        made = false;
+        Close(sheet);
+      }
+    });
+    const std::string message = MessageSince(0);
+    if (!made || message.empty()) continue;
+    if (const std::string conflict = NewConflicts(sweep, after, base); !conflict.empty())
+      findings_.push_back({visited.size() == 1 ? visited[0].where : "every window", 0,
+                           "every change made there, then OK: the sheet closed after the message " +
+                               message + ", and what it stored holds" + conflict});
+  }
+}
+
+std::string Walker::Reopened(HWND sheet, const Change& change) {
+  std::string shown;
+  Visit(
+      sheet, change,
+      [&](HWND window) {
+        for (size_t i = 0; i + 1 < change.acts.size(); ++i) Do(window, change.acts[i]);
+        shown = ValueShownAt(window, change.acts.back().id);
+        return !shown.empty();
+      },
+      false);
+  return shown;
+}
+
+void Walker::CheckCancel(const std::vector<Change>& changes,
+                         const std::function<Outcome(const std::function<void(HWND)>&)>& run) {
+  // What the sheet leaves when the page a dialog opens from was shown and
+  // OK pressed: a page may store what it shows once it has been seen.
+  std::map<int, Outcome> shown;
+  auto page = [&](int index) -> const Outcome& {
+    auto known = shown.find(index);
+    if (known != shown.end()) return known->second;
+    return shown[index] = run([&](HWND sheet) {
+             ctl::SelectSheetPage(sheet, index);
+             ctl::PressSheetButton(sheet, IDOK);
+             if (IsWindowVisible(sheet)) Close(sheet);
+           });
+  };
+  // Left with Cancel after the acts (none: untouched); what differs from
+  // the outcome of its page, or the question asked.
+  auto cancelled = [&](const Change& place, const std::vector<Act>& acts) -> std::string {
+    const Outcome& before = page(place.page);
+    ctl::ClearMessageBoxCalls();
+    Made made = Made::kNot;
+    const Outcome after = run([&](HWND sheet) {
+      made = Visit(
+          sheet, place,
+          [&](HWND window) {
+            // An act an earlier one made impossible is left out.
+            for (const Act& act : acts) Do(window, act);
+            return true;
+          },
+          false);
+      ctl::PressSheetButton(sheet, IDOK);
+      if (IsWindowVisible(sheet)) Close(sheet);
+    });
+    if (made == Made::kNot) return {};
+    std::string what;
+    if (const std::string asked = MessageSince(0); !asked.empty()) what += "asks " + asked;
+    if (after.settings != before.settings)
+      what += std::string(what.empty() ? "" : ", ") + "changes the settings (" +
+              Apart(after.settings, before.settings, false) + ")";
+    if (after.job != before.job)
+      what += std::string(what.empty() ? "" : ", ") + "changes the job (" +
+              Apart(after.job, before.job, true) + ")";
+    return what;
+  };
+  // After every change made there (as Restore Defaults is checked), or
+  // untouched when nothing can be changed there: one sheet each, whatever
+  // the number of changes. A Cancel that asks or keeps something when
+  // nothing was touched does so after changes too.
+  for (const Change& dialog : dialogs_) {
+    std::vector<Act> acts;
+    for (const Change& change : changes)
+      if (change.page == dialog.page && change.way == dialog.way)
+        acts.insert(acts.end(), change.acts.begin(), change.acts.end());
+    if (const std::string what = cancelled(dialog, acts); !what.empty())
+      findings_.push_back({dialog.where, 0,
+                           std::string(acts.empty() ? "left with Cancel, nothing touched, "
+                                                    : "left with Cancel after every change made there, ") +
+                               what});
+  }
 }
 
 std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterSheet kind,
@@ -643,9 +844,14 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
         {name, 0, "a plain OK leaves other settings or another job each time" + at});
   }
 
+  // What the driver's rules refuse in the plain OK's settings is no
+  // change's doing.
+  const std::vector<std::string> base =
+      sweep.conflict ? sweep.conflict(Change{}, before) : std::vector<std::string>{};
   std::vector<Change> changes;
   swept_.clear();
   restorable_.clear();
+  dialogs_.clear();
   run([&](HWND sheet) {
     for (int i = 0; ctl::SelectSheetPage(sheet, i); ++i) {
       Change way;
@@ -661,16 +867,22 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
     if (!change.stores_nothing.empty()) continue;
     Made made = Made::kNot;
     ctl::ClearMessageBoxCalls();
+    std::string taken, reopened, message;
     const Outcome after = run([&](HWND sheet) {
-      made = Make(sheet, change);
+      made = Make(sheet, change, &taken, &sweep);
+      message = MessageSince(0);
+      // A value a dialog took is there when the dialog opens again.
+      if (made == Made::kMade && !change.way.empty()) reopened = Reopened(sheet, change);
+      const size_t mark = ctl::MessageBoxCalls().size();
       ctl::PressSheetButton(sheet, IDOK);
       if (IsWindowVisible(sheet)) {
         if (made == Made::kMade) made = Made::kRefused;
         Close(sheet);
       }
+      if (message.empty()) message = MessageSince(mark);
     });
     // A change refused with a message told the user why.
-    const bool told = !ctl::MessageBoxCalls().empty();
+    const bool told = !message.empty();
     const bool stored = after.settings != before.settings;
     const bool printed = after.job != before.job;
     auto add = [&](const std::string& what) {
@@ -685,7 +897,16 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
     } else if (!printed && change.same_job.empty()) {
       add("is stored, but a one-page job prints as before");
     }
+    if (made == Made::kMade && !change.way.empty() && !told && !taken.empty() && reopened != taken)
+      add("shows" + taken + " as taken, but" + (reopened.empty() ? " nothing" : reopened) +
+          " when its dialog is opened again");
+    if (made == Made::kMade && told)
+      if (const std::string conflict = NewConflicts(sweep, after, base); !conflict.empty())
+        add("the sheet closed after the message " + message + ", and what it stored holds" +
+            conflict);
   }
+  CheckCancel(changes, run);
+  CheckTogether(changes, base, run, sweep);
   for (const auto& [place, button] : restorable_) CheckRestore(place, button, changes, run, sweep);
   return changes;
 }
@@ -721,14 +942,7 @@ void Walker::CheckRestore(const Change& place, int button, const std::vector<Cha
     return;
   }
   auto shown = [](const ctl::ControlView& v) {
-    std::string text;
-    if (IsClass(v, u"Edit") || IsClass(v, u"ComboBox")) text += " " + Quoted(v.text);
-    if (IsClass(v, u"ListBox") || IsClass(v, u"ComboBox"))
-      text += " line " + std::to_string(v.selection);
-    if (IsCheckBox(v) || IsRadio(v)) text += v.check == BST_CHECKED ? " ticked" : " clear";
-    if (v.maximum != v.minimum) text += " at " + std::to_string(v.position);
-    text += v.visible ? (v.enabled ? "" : " disabled") : " hidden";
-    return text;
+    return ValueShown(v) + (v.visible ? (v.enabled ? "" : " disabled") : " hidden");
   };
   for (const ctl::ControlView& before : first) {
     if (before.id <= 0 || IsTextStatic(before) || IsPushButton(before) || IsGroupBox(before))

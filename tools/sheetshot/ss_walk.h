@@ -18,7 +18,12 @@
 // the sheet left with OK, and what was stored and a one-page job printed
 // with it compared with those of a plain OK. A change that is stored
 // nowhere, or that a one-page job does not show where it should, is a
-// finding: the control does nothing.
+// finding: the control does nothing. The sweep also holds the sheet to
+// what its dialogs promise: a dialog left with Cancel, untouched or after
+// a change, asks nothing and leaves the settings and the job as a plain
+// OK does; a value a dialog shows as taken is what it shows when opened
+// again; a combination a message at OK names does not reach the job; and
+// Restore Defaults brings every control back to the sheet's first look.
 #pragma once
 
 #include <platform/win32.h>
@@ -145,6 +150,13 @@ struct SweepOptions {
   // list of settings whose value a combo box beside it shows): Restore
   // Defaults rightly leaves its line, which the check takes back first.
   std::function<bool(HWND window, const ctl::ControlView& list)> navigates;
+  // The combinations of the settings an outcome stored that the driver's
+  // own rules refuse, each as a person reads it; empty when there is none.
+  // Asked after each change that showed a message on its way to OK, and
+  // after the changes of every window made in turn and OK pressed: what a
+  // message called unusable must not reach the job (those the plain OK's
+  // settings hold already aside). Null: not asked.
+  std::function<std::vector<std::string>(const Change& change, const Outcome& outcome)> conflict;
 };
 
 class Walker {
@@ -194,7 +206,29 @@ class Walker {
   // every window on the way with OK: kRefused when one of them refused to
   // close (and was cancelled), kNot when a control could not be reached.
   enum class Made { kMade, kRefused, kNot };
-  Made Make(HWND sheet, const Change& change);
+  // *taken (optional): how the changed control shows its value right
+  // after the acts.
+  Made Make(HWND sheet, const Change& change, std::string* taken = nullptr,
+            const SweepOptions* sweep = nullptr);
+  // The combinations sweep.conflict finds in the outcome that base lacks.
+  static std::string NewConflicts(const SweepOptions& sweep, const Outcome& outcome,
+                                  const std::vector<std::string>& base);
+  // Every change of every window of the sheet made in turn and OK
+  // pressed: a message shown on the way must leave no combination the
+  // rules refuse.
+  void CheckTogether(const std::vector<Change>& changes, const std::vector<std::string>& base,
+                     const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                     const SweepOptions& sweep);
+  // How the changed control of a change made in a dialog shows its value
+  // when the dialog is opened again (the acts before the last, which lead
+  // to it, made again); the dialogs are then left with Cancel. Empty when
+  // the control cannot be reached.
+  std::string Reopened(HWND sheet, const Change& change);
+  // The dialogs reached (their ways) left with Cancel, untouched and after
+  // every change made in them: each must ask nothing and leave what an OK
+  // on the page they open from leaves.
+  void CheckCancel(const std::vector<Change>& changes,
+                   const std::function<Outcome(const std::function<void(HWND)>&)>& run);
   // Follows the change's way from the sheet and runs there in the window
   // reached (false: it could not do what it does there); leaves the
   // windows on the way with OK, or with Cancel.
@@ -209,6 +243,7 @@ class Walker {
   std::vector<std::string> walked_;
   std::set<std::string> swept_;  // the windows' controls and the changes met, to meet each once
   std::vector<std::pair<Change, int>> restorable_;  // the way to a window, its restore button
+  std::vector<Change> dialogs_;  // the way to each dialog or sub-sheet page reached
   int pending_ = 0;  // scripts queued that no dialog has taken yet
   std::function<void(HWND)> next_;
 };

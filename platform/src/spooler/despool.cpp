@@ -154,7 +154,7 @@ std::string PortFailure(DWORD error, const std::string& otherwise) {
 ctl::DespoolResult Failed(DWORD error, const std::string& what) {
   ctl::DespoolResult result;
   result.error = error;
-  result.failure = what + " (Windows error " + std::to_string(error) + ")";
+  result.failure = what;
   return result;
 }
 
@@ -262,7 +262,10 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
   }
   if (!port->table->pfnEndDocPort(port->handle) && sent) {
     error = GetLastError();
-    result = Failed(error, PortFailure(error, "the printer did not confirm the end of the job"));
+    result = Failed(error, PortFailure(error, error == ERROR_TIMEOUT
+                                                  ? "the printer took nothing for too long"
+                                                  : "the printer did not confirm the end of "
+                                                    "the job"));
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, 0);
   }
   plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);

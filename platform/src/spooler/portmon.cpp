@@ -62,12 +62,14 @@ struct OpenedPort {
   // reading, and the document's end does not wait for it again.
   std::atomic<bool> stalled{false};
   ctl::PortSetup setup;  // as it was when the document opened
-  // What the printer has taken is what its side acknowledged, not what
-  // went into this side's buffers: the bytes handed to the connection,
-  // those acknowledged, and when the printer last took some (or had taken
-  // everything), on the platform's tick count. Used by the port thread only.
+  // Whether the printer is still taking the job: the bytes handed to the
+  // connection, those its side acknowledged, those still waiting on this
+  // side to go out (its window shut), and when it last took some (more
+  // acknowledged, fewer waiting, or room for more), on the platform's tick
+  // count. Used by the port thread only.
   size_t handed = 0;
   size_t acknowledged = 0;
+  size_t unsent = 0;
   ULONGLONG taking_at = 0;
 };
 
@@ -114,7 +116,7 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
     }
     port->calls.push_back("OpenPort");
   }
-  *handle = new OpenedPort{key, -1, false, false, false, {}, 0, 0, 0};
+  *handle = new OpenedPort{key, -1, false, false, false, {}, 0, 0, 0, 0};
   return TRUE;
 }
 
@@ -145,16 +147,58 @@ int Unsent(int fd) {
 }
 
 // Notes whether the printer has taken more of the job since the last look:
-// its side acknowledged more bytes, or everything handed to it.
+// its side acknowledged more bytes, or everything handed to it, or fewer
+// bytes wait on this side to go out (its window opened: a printer reading
+// from a deep buffer acknowledges nothing new until it has room again).
 void NoteTaking(OpenedPort* port) {
   const int left = Unacknowledged(port->fd);
   if (left < 0) return;
   const size_t unacknowledged = std::min<size_t>(static_cast<size_t>(left), port->handed);
   const size_t acknowledged = port->handed - unacknowledged;
-  if (unacknowledged == 0 || acknowledged > port->acknowledged) {
-    port->acknowledged = acknowledged;
+  const int waiting = Unsent(port->fd);
+  const size_t unsent = waiting < 0 ? port->unsent : static_cast<size_t>(waiting);
+  if (unacknowledged == 0 || acknowledged > port->acknowledged || unsent < port->unsent) {
     port->taking_at = GetTickCount64();
   }
+  port->acknowledged = std::max(port->acknowledged, acknowledged);
+  port->unsent = unsent;
+}
+
+// Whether the printer has closed its side of the connection (its end came
+// in order, or a reset).
+bool PeerClosed(int fd) {
+  pollfd poll_fd{fd, POLLRDHUP, 0};
+  return ::poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Every open TCP connection of a document, for an interrupted process to
+// abort (AbortPortConnections): a slot each, -1 when free.
+constexpr int kConnectionSlots = 64;
+std::atomic<int> g_connections[kConnectionSlots] = {};
+const bool g_connections_free = [] {
+  for (auto& slot : g_connections) slot = -1;
+  return true;
+}();
+
+void KeepConnection(int fd) {
+  for (auto& slot : g_connections) {
+    int expected = -1;
+    if (slot.compare_exchange_strong(expected, fd)) return;
+  }
+}
+
+void ForgetConnection(int fd) {
+  for (auto& slot : g_connections) {
+    int expected = fd;
+    if (slot.compare_exchange_strong(expected, -1)) return;
+  }
+}
+
+// Ends a connection at once with a reset: the printer learns that what it
+// has is no whole job, rather than print a job the sender calls failed.
+void Abort(int fd) {
+  linger abort{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
 }
 
 // The Winsock error of a failed connect: refused (nobody listens on the
@@ -253,8 +297,10 @@ BOOL WINAPI PmStartDocPort(HANDLE handle, LPWSTR, DWORD job_id, DWORD, LPBYTE) {
     if (port->fd < 0) {
       return Fail(error);
     }
+    KeepConnection(port->fd);
     port->handed = 0;
     port->acknowledged = 0;
+    port->unsent = 0;
     port->taking_at = GetTickCount64();
   } else if (!setup.file.empty()) {
     port->fd = ::open(setup.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -299,12 +345,17 @@ size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout
     if (sent > 0) {
       done += static_cast<size_t>(sent);
       port->handed += static_cast<size_t>(sent);
+      NoteTaking(port);
       continue;
     }
     if (sent < 0 && errno == EINTR) {
       continue;
     }
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (PeerClosed(port->fd)) {
+        *error = WSAECONNRESET;  // it closed its side with the job unread
+        return done;
+      }
       NoteTaking(port);
       const ULONGLONG deadline = port->taking_at + timeout;
       const ULONGLONG now = GetTickCount64();
@@ -422,46 +473,54 @@ BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
   return TRUE;
 }
 
-// Ends the open document. On a TCP port the printer has the job once its
-// side has acknowledged every byte and the job's end, or closed the
-// connection in order, or reset it once every byte had gone out to it:
-// whether it then closes, resets the connection or keeps it open is its
-// own affair. FALSE with WSAECONNRESET when it reset the connection before
-// it had room for every byte (it dropped the rest), with ERROR_TIMEOUT when
-// it took nothing of what was left for the port's end time-out.
+// Ends the open document. On a TCP port the job's end follows its last
+// byte, and the job is delivered once the printer's side has acknowledged
+// every byte and the end (nothing left in the connection's send queue),
+// whatever it then does with the connection. Before that:
+//  - the printer closes its side in order: it stopped reading, and what it
+//    had not acknowledged is dropped;
+//  - it resets the connection: dropped while bytes of the job still
+//    waited on this side to go out to it (a printer that ends every job
+//    with a reset once it read the end resets before its last
+//    acknowledgement leaves: everything had gone out to it);
+//  - it takes nothing for the end time-out (no byte acknowledged, none
+//    leaving this side): stalled.
+// A stalled or dropped document is aborted with a reset, so that the
+// printer does not print what the sender calls failed. FALSE with
+// WSAECONNRESET when the job was dropped, ERROR_TIMEOUT when it stalled.
 BOOL CloseDocument(OpenedPort* port) {
   if (port->fd < 0) {
     return TRUE;
   }
   bool whole = !port->dropped && !port->stalled;
-  if (port->tcp && port->stalled) {
-    // Given up: the connection ends at once, and the printer learns so.
-    linger abort{1, 0};
-    ::setsockopt(port->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  } else if (port->tcp) {
-    // The job's end: sent after the last byte, acknowledged with it.
-    const bool end_sent = !port->dropped && ::shutdown(port->fd, SHUT_WR) == 0;
+  if (port->tcp && whole) {
+    const bool end_sent = ::shutdown(port->fd, SHUT_WR) == 0;
     NoteTaking(port);
     char sink[512];
-    for (;;) {
-      if (port->dropped) {
-        // A reset once every byte had gone out to the printer (some
-        // printers end every job so, before they have acknowledged the
-        // last bytes they read) loses nothing; one while bytes still
-        // waited on this side to go, which the printer had no room for
-        // any more, lost them.
-        whole = Unsent(port->fd) == 0;
-        break;
-      }
+    // Bytes of the job its side has not acknowledged (the job's end, once
+    // sent, counts one more in the connection's queue until it is).
+    auto unacknowledged = [&] {
       const int left = Unacknowledged(port->fd);
-      if (left == 0 && end_sent) {
-        whole = true;
+      return left < 0 ? left : std::max(0, left - (end_sent ? 1 : 0));
+    };
+    for (;;) {
+      if (Unacknowledged(port->fd) == 0 && end_sent) {
+        break;  // delivered
+      }
+      if (port->dropped) {
+        // Reset: what it had acknowledged by then is what it took; or the
+        // job whole, when every byte and the end had gone out to it within
+        // the room it gave: a printer that ends each job with a reset as
+        // soon as it reads the end sends it before its acknowledgement of
+        // the last bytes, which the reset then cancels.
+        whole = unacknowledged() == 0 || (end_sent && Unsent(port->fd) == 0);
         break;
       }
       NoteTaking(port);
       const ULONGLONG deadline = port->taking_at + port->setup.end_timeout;
       const ULONGLONG now = GetTickCount64();
       if (now >= deadline) {
+        port->stalled = true;
         whole = false;
         break;
       }
@@ -470,15 +529,27 @@ BOOL CloseDocument(OpenedPort* port) {
       }
       ssize_t got = ::recv(port->fd, sink, sizeof sink, 0);
       if (got == 0) {
-        whole = true;  // closed in order: it read to the end
-        break;
+        // Its side closed: its close acknowledges all it read, so what is
+        // still unacknowledged now it never took.
+        if (unacknowledged() != 0) {
+          port->dropped = true;
+          whole = false;
+          break;
+        }
+        break;  // delivered: every byte, its end's acknowledgement aside
       }
       if (got < 0 && errno != EINTR && errno != EAGAIN) {
         port->dropped = true;  // decided above, by what had gone out to it
       }
     }
   }
+  if (port->tcp && !whole) {
+    Abort(port->fd);
+  }
   const bool dropped = port->dropped;
+  if (port->tcp) {
+    ForgetConnection(port->fd);
+  }
   ::close(port->fd);
   port->fd = -1;
   --g_open_documents;
@@ -696,6 +767,13 @@ std::vector<std::string> PortCalls(const std::u16string& port) {
 }
 
 int OpenPortDocuments() { return g_open_documents.load(); }
+
+void AbortPortConnections() {
+  for (auto& slot : g_connections) {
+    const int fd = slot.load();
+    if (fd >= 0) Abort(fd);
+  }
+}
 
 std::string PortBytes(const std::u16string& port) {
   std::lock_guard guard(g_lock);

@@ -1129,11 +1129,14 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   std::filesystem::path temp = file_;
   temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" +
           std::to_string(g_temp_counter++);
-  // On the disk before the rename, so that a crash leaves the old file or
-  // the whole new one. The file stays open: it is the one the cache holds
-  // from here on.
+  // Written whole before the rename, so that a writer killed at any point
+  // leaves the old file or the whole new one. The commit does not wait for
+  // the disk (Flush does): a store's writes come in bursts (a job's record,
+  // a driver's work-file names, a page at a time), and waiting on the disk
+  // at each was most of a short print's cost. The file stays open: it is
+  // the one the cache holds from here on.
   Fd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  bool written = out.get() >= 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0;
+  bool written = out.get() >= 0 && WriteAll(out.get(), text);
   if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());

@@ -40,7 +40,7 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
        File("locked.pdf") + ": encrypted; it opens only with a password"},
       {"printing forbidden", {Put("noprint.pdf", pptest::NoPrintPdf())}, kExitFailed,
        File("noprint.pdf") + ": the PDF's permissions forbid printing it (--ignore-permissions prints it all the same)"},
-      {"a switch given a value", {"--fit=yes", good}, kExitUsage, "option --fit takes no value"},
+      {"a switch given a value", {"--fit=yes", good}, kExitUsage, "option --fit takes no value (give --fit alone)"},
       {"unknown option value", {"--paper", "a3", good}, kExitUsage,
        "unknown value 'a3' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
       {"no file", {"--copies", "2"}, kExitUsage, "no PDF named (see --help)"},

@@ -9,6 +9,8 @@
 #include <printer_sim.h>
 #include <snmpd_agent.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -35,6 +37,31 @@ constexpr char16_t kMonitorKey[] =
 // port's time-out.
 constexpr ULONGLONG kPrinted = 30000;
 
+// A job with its dates and times blanked (its PJL comments', and the
+// stream's own "[2026,12/17,10:17:25]"): two prints of one PDF differ in
+// them only.
+std::string Unstamped(std::string job) {
+  for (const char* key : {"@PJL COMMENT DATE=", "@PJL COMMENT TIME="}) {
+    const size_t at = job.find(key);
+    if (at == std::string::npos) continue;
+    const size_t from = at + std::strlen(key);
+    const size_t end = job.find('\n', from);
+    if (end != std::string::npos) job.replace(from, end - from, end - from, '-');
+  }
+  const std::string shape = "[dddd,dd/dd,dd:dd:dd]";
+  for (size_t at = job.find('['); at != std::string::npos && at + shape.size() <= job.size();
+       at = job.find('[', at + 1)) {
+    bool fits = true;
+    for (size_t i = 0; i < shape.size() && fits; ++i)
+      fits = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(job[at + i])) != 0
+                             : job[at + i] == shape[i];
+    if (!fits) continue;
+    for (size_t i = 0; i < shape.size(); ++i)
+      if (shape[i] == 'd') job[at + i] = '-';
+  }
+  return job;
+}
+
 class PortCommandTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -57,6 +84,11 @@ class PortCommandTest : public CommandTest {
     RegSetValueExW(key, u"SnmpAgentPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
     RegCloseKey(key);
   }
+
+  // The printers a user meets, each a row: the fast ones, or the slow
+  // ones (paced, or answering late), so that the two halves run side by
+  // side.
+  void CheckPrinters(bool slow);
 
   // The job files left in the spool folder (.spl, .job, .job.lock).
   std::vector<std::string> SpoolLeft() const { return SpoolLeftOn(Root() / "sysroot"); }
@@ -99,6 +131,28 @@ TEST(PortOptionTest, AddressesAreHostAndPort) {
   }
   EXPECT_NE(pp_ParseOptions({"--port", "x:0", "a.pdf"}).error, "");
   EXPECT_EQ(pp_ParseOptions({"--port", "127.0.0.1:9", "a.pdf"}).options.port, "127.0.0.1:9");
+}
+
+// Options of the port road given where they do nothing are refused with
+// one line, as a bad command line, before anything is installed.
+TEST_F(CommandTest, PortOptionsThatDoNothingAreRefused) {
+  const std::string pdf = Put("one.pdf", MinimalPdf(false));
+  struct Row {
+    std::vector<std::string> args;
+    const char* said;
+  } rows[] = {
+      {{"--port", "127.0.0.1:9", "-o", File("x.prn"), pdf}, "-o names a job file and --port"},
+      {{"-o", File("x.prn"), "--port", "127.0.0.1:9", pdf}, "-o names a job file and --port"},
+      {{"--port-timeout", "5", pdf}, "--port-timeout is the time-out of a printer's port"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.said);
+    EXPECT_EQ(Run(row.args), kExitUsage);
+    EXPECT_NE(err_.find(row.said), std::string::npos) << err_;
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+    EXPECT_FALSE(std::filesystem::exists(File("x.prn")));
+    EXPECT_FALSE(std::filesystem::exists(Root() / "sysroot")) << "nothing installed";
+  }
 }
 
 TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
@@ -167,12 +221,12 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
        .said = {"pdfprint: 127.0.0.1:", "; it reported nothing\n"}},
       {.name = "stops reading in a large job",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", ": the printer took nothing for too long (",
+       .said = {"pdfprint: 127.0.0.1:", ": the printer took nothing for too long; ",
                 "; it reported nothing\n"},
        .sample = true},
       {.name = "closes early",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job (",
+       .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job; ",
                 "; it reported nothing\n"},
        .sample = true},
   };
@@ -253,17 +307,28 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
 // The printers a user meets, each with what the command must end with:
 // its exit status, the bytes the printer kept, what it said, and the spool
 // folder empty, within a bound on the platform clock.
-TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
+void PortCommandTest::CheckPrinters(bool slow) {
   using vorn::testing::PrinterSimulator;
   using vorn::testing::PrinterStatusBlock;
-  // What the printer kept: the job whole (framed by the monitor or as the
-  // driver made it), its first bytes up to where it reset the connection,
+  // What the printer kept, judged against the job file the same print
+  // makes: the job byte for byte, framed by the monitor (its line in place
+  // of the job's leading UEL) or as the driver made it, or either of the
+  // two; its first bytes up to where it reset or closed the connection,
   // what it read before it stopped reading, or nothing (nobody there).
-  enum class Kept { kWholeFramed, kWholeUnframed, kUpToTheReset, kUpToTheStall, kNothing };
+  enum class Kept {
+    kWholeFramed,
+    kWholeUnframed,
+    kWholeEither,
+    kUpToTheReset,
+    kUpToTheClose,
+    kUpToTheStall,
+    kNothing
+  };
   constexpr unsigned kTimeout = 5;  // --port-timeout of most rows
   constexpr size_t kResetAt = 400;
   constexpr size_t kStallAt = 200;
   constexpr size_t kLargeStallAt = 65536;
+  constexpr size_t kCloseAt = 12000;  // about half the vector sample's job
   struct Row {
     const char* name;
     std::function<void(PrinterSimulator&)> arrange;
@@ -273,7 +338,8 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     std::vector<std::string> said = {};
     std::vector<std::string> unsaid = {};
     ULONGLONG bound = 0;  // platform clock, ms
-    bool sample = false;
+    bool sample = false;          // the sample in raster mode
+    bool sample_vector = false;   // the sample in vector mode (some 24 KB)
     unsigned timeout = kTimeout;  // --port-timeout
     // SNMP requests allowed besides one a second and ten.
     size_t more_requests = 0;
@@ -281,7 +347,22 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     // agent silent too).
     bool switched_off = false;
     size_t stall_at = kStallAt;  // what a printer that stops reading has read
+    // How the printer saw the connection end ("reset", "closed"); empty:
+    // not looked at.
+    std::string end = {};
+    bool slow = false;  // paced, or answering late: the other half
   };
+  PrinterStatusBlock paper_out;
+  paper_out.status_code = 0x0D01;
+  paper_out.bins[2] = PrinterStatusBlock::BinWord(2, 2, 1, 2);
+  paper_out.feeder = 0x4102;  // fed from tray 2
+  // A printer's slow pace, with a small receive buffer, so that what it
+  // reads is what its side acknowledges.
+  auto paced = [](PrinterSimulator::Pace pace) {
+    pace.receive_buffer = 4096;
+    return [pace](PrinterSimulator& p) { p.SetPace(pace); };
+  };
+  constexpr ULONGLONG kPaced = 90000;  // a paced printer's job, on the platform clock
   // A failed job: about twice the time-out, and the monitor's own fixed
   // pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
@@ -297,7 +378,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .exit = kExitPrinted,
        .kept = Kept::kWholeUnframed,
        .said = {"printer: no status: the printer does not answer SNMP with the read community "
-                "kept (--snmp-community names the printer's) (the job goes without)"},
+                "kept (--snmp-community names the printer's) (the job went without)"},
        .unsaid = {"printer: Ready", "tamber"},
        .bound = kPrinted},
       {.name = "SNMP agent sending empty datagrams and junk",
@@ -395,7 +476,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .arrange = [](PrinterSimulator& p) { p.StallAfter(kLargeStallAt); },
        .exit = kExitFailed,
        .kept = Kept::kUpToTheStall,
-       .said = {": the printer took nothing for too long ("},
+       .said = {": the printer took nothing for too long; "},
        .bound = kStalled,
        .sample = true,
        .timeout = kStallTimeout,
@@ -444,7 +525,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
        .exit = kExitFailed,
        .kept = Kept::kNothing,
-       .said = {": the printer refused the connection (Windows error 10061)\n"},
+       .said = {": the printer refused the connection\n"},
        .unsaid = {"no status", "SNMP", "printer: "},
        .bound = kFailed,
        .switched_off = true},
@@ -452,11 +533,199 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .arrange = [](PrinterSimulator& p) { p.StallAfter(kStallAt); },
        .exit = kExitFailed,
        .kept = Kept::kUpToTheStall,
-       .said = {": the printer took nothing for too long ("},
+       .said = {": the printer took nothing for too long; "},
        .bound = kFailed,
-       .sample = true},
+       .sample = true,
+       .end = "reset"},
+      // The whole job fits in the connection's buffers: the stall comes
+      // while the job's end waits, and is given up the same way.
+      {.name = "stalls with the whole job in the connection's buffers",
+       .arrange = [](PrinterSimulator& p) { p.StallAfter(kStallAt); },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheStall,
+       .said = {": the printer took nothing for too long; "},
+       .bound = kFailed,
+       .sample_vector = true,
+       .end = "reset"},
+      // Out of paper in the middle of a job for some 20 s (seven looks of
+      // its status, a few seconds apart), then printing it.
+      {.name = "paper out for 20 s in the middle of the job",
+       .arrange = paced({.burst = 8192,
+                         .pause_looks = 7,
+                         .pauses = 1,
+                         .paused_status = true,
+                         .while_paused = paper_out}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: Paper out in Tray 2\n", "printer: toner 100 %"},
+       .bound = kPaced,
+       .sample_vector = true,
+       .timeout = kPortTimeoutDefault,
+       .more_requests = 20,
+       .end = "closed",
+       .slow = true},
+      // The same while the job is still being written (larger than what
+      // the connection buffers): the monitor looks at the job table between
+      // the writes, before the job has ended on this side. A pause of a
+      // second on the host's clock, far below the time-out.
+      {.name = "paper out while the job is written, then read in bursts",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             p.SetPace({.burst = 262144,
+                        .pause_real_ms = 1000,
+                        .pauses = 1,
+                        .paused_status = true,
+                        .while_paused = paper_out});
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample = true,
+       .timeout = kPortTimeoutDefault,
+       .more_requests = 20,
+       .end = "closed",
+       .slow = true},
+      // A pause of one status look: some three seconds.
+      {.name = "reads in bursts 2.5 s apart, reporting itself idle",
+       .arrange = paced({.burst = 8192, .pause_looks = 1}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample_vector = true,
+       .timeout = 10,
+       .slow = true},
+      {.name = "pauses of 3.5 s",
+       .arrange = paced({.burst = 8192, .pause_looks = 1}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample_vector = true,
+       .slow = true},
+      {.name = "reads 2 KB/s",
+       .arrange = paced({.bytes_per_look = 6144}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample_vector = true,
+       .timeout = 10,
+       .slow = true},
+      // Closes its side in order after half the job: the rest never
+      // reached it, whatever the printer's agent says or not.
+      {.name = "closes in order after half the job, no agent",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             paced({})(p);
+             p.CloseInOrderAfter(kCloseAt);
+             p.SetSnmpSilent(true);
+           },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheClose,
+       .said = {": the printer dropped the job; "},
+       .unsaid = {" pages, "},
+       .bound = kFailed,
+       .sample_vector = true},
+      {.name = "closes in order after half the job",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             paced({})(p);
+             p.CloseInOrderAfter(kCloseAt);
+           },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheClose,
+       .said = {": the printer dropped the job; "},
+       .unsaid = {" pages, "},
+       .bound = kFailed,
+       .sample_vector = true},
+      {.name = "closes in order after half the job, PostScript",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             paced({})(p);
+             p.CloseInOrderAfter(kCloseAt);
+           },
+       .args = {"--driver", "ps"},
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheClose,
+       .said = {": the printer dropped the job"},
+       .unsaid = {" pages, "},
+       .bound = kFailed,
+       .sample_vector = true},
+      // The agent answers the command's query, then goes wrong: the job
+      // goes whole either way, its first bytes too.
+      {.name = "agent answers once, then 2.5 s late",
+       .arrange = [](PrinterSimulator& p) { p.DelaySnmpAnswers(2, 1000, 2500); },
+       .kept = Kept::kWholeEither,
+       .bound = kPaced,
+       .slow = true},
+      {.name = "agent answers once, then loses two datagrams",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.LoseSnmpAnswer(2);
+             p.LoseSnmpAnswer(3);
+           },
+       .kept = Kept::kWholeEither,
+       .bound = kPaced,
+       .slow = true},
+      {.name = "another model's agent",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetDeviceId("MFG:Acme;CMD:PJL,PCLXL;MDL:Office Laser 9;CLS:PRINTER;");
+           },
+       .kept = Kept::kWholeUnframed,
+       .said = {"printer: no status: the printer is another model than this driver's (the job "
+                "went without)\n"},
+       .unsaid = {"stopped answering", "toner"},
+       .bound = kPrinted},
+      // A device ID longer than an SNMP value's 1024 bytes: read as far as
+      // it goes, the printer is this model's and its job is followed.
+      {.name = "device ID longer than 1024 bytes",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;DES:" +
+                           std::string(1100, 'x') + ";");
+           },
+       .kept = Kept::kWholeFramed,
+       .unsaid = {"no status"},
+       .bound = kPrinted},
+      // Framed and followed to printed, though it reports no status block.
+      {.name = "device ID without a status block",
+       .arrange = [](PrinterSimulator& p) { p.ClearStatus(); },
+       .kept = Kept::kWholeFramed,
+       .unsaid = {"no status"},
+       .bound = kPrinted},
+      {.name = "job row processing at two looks, printed at the third",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({5, 5, 17}); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPrinted},
+      // The row is known by its place once seen: its name cleared while
+      // the job comes does not lose it.
+      {.name = "job row's name cleared once read",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             paced({.burst = 8192, .pause_looks = 1})(p);
+             p.ClearRowIdentifierWhenRead();
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample_vector = true,
+       .slow = true},
+      {.name = "job row canceled",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({7}); },
+       .exit = kExitFailed,
+       .kept = Kept::kWholeFramed,
+       .said = {": the job was canceled at the printer; "},
+       .unsaid = {"toner", "did not report"},
+       .bound = kFailed},
+      {.name = "job row aborted",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({8}); },
+       .exit = kExitFailed,
+       .kept = Kept::kWholeFramed,
+       .said = {": the printer aborted the job; "},
+       .unsaid = {"toner", "did not report"},
+       .bound = kFailed},
   };
   for (const Row& row : rows) {
+    if (row.slow != slow) continue;
     SCOPED_TRACE(row.name);
     PrinterSimulator printer;
     printer.SnmpDeviceIdAt(kDeviceIdOid);
@@ -470,11 +739,27 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
       PrinterSimulator gone;
       port = gone.Port();
     }
-    const std::string pdf =
-        row.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
-    std::vector<std::string> args = {"--port",         "127.0.0.1:" + std::to_string(port),
-                                     "--port-timeout", std::to_string(row.timeout),
-                                     "--mode",         "raster"};
+    const std::string pdf = row.sample || row.sample_vector ? std::string(PDFPRINT_SAMPLE)
+                                                            : Put("two.pdf", MinimalPdf(false, 2));
+    // The same print into a job file, to judge what the printer kept.
+    const bool postscript =
+        std::find(row.args.begin(), row.args.end(), "ps") != row.args.end();
+    std::vector<std::string> road;
+    if (!postscript) road = {"--mode", row.sample_vector ? "vector" : "raster"};
+    for (size_t i = 0; i < row.args.size(); ++i) {
+      if (row.args[i] == "--snmp-community") {
+        ++i;
+      } else {
+        road.push_back(row.args[i]);
+      }
+    }
+    std::vector<std::string> to_file = road;
+    to_file.insert(to_file.end(), {"-o", File("expected.prn"), pdf});
+    ASSERT_EQ(Run(to_file), kExitPrinted) << err_;
+    const std::string job = Unstamped(Read(File("expected.prn")));
+    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(port),
+                                     "--port-timeout", std::to_string(row.timeout)};
+    if (!postscript) args.insert(args.end(), {"--mode", row.sample_vector ? "vector" : "raster"});
     args.insert(args.end(), row.args.begin(), row.args.end());
     args.push_back(pdf);
     const size_t asked = printer.SnmpRequests();
@@ -488,6 +773,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     if (row.exit != kExitPrinted) {
       EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
     }
+    EXPECT_EQ(err_.find("Windows error"), std::string::npos) << err_;
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
     // Nothing is asked as fast as the data is offered.
     EXPECT_LE(printer.SnmpRequests() - asked, spent / 1000 + 10 + row.more_requests)
@@ -496,20 +782,36 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
       EXPECT_EQ(printer.Receiving(), row.stall_at);
     }
     printer.Release();
-    const std::string kept = row.kept == Kept::kNothing ? "" : printer.AwaitJob(0);
+    const std::string kept =
+        row.kept == Kept::kNothing ? "" : Unstamped(printer.AwaitJob(0));
     const std::string framed = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
     const std::vector<std::uint8_t> bytes(kept.begin(), kept.end());
+    // Framed: the monitor's one line, then the job after its leading UEL.
+    const bool is_framed = kept.compare(0, framed.size(), framed) == 0;
+    const size_t frame_end = kept.find("\r\n") == std::string::npos ? 0 : kept.find("\r\n") + 2;
+    const bool whole_framed = is_framed && job.compare(0, 9, "\x1B%-12345X") == 0 &&
+                              kept.compare(frame_end, std::string::npos, job, 9) == 0;
     switch (row.kept) {
       case Kept::kWholeFramed:
-        EXPECT_EQ(kept.compare(0, framed.size(), framed), 0) << kept.substr(0, 60);
+        EXPECT_TRUE(whole_framed) << kept.substr(0, 80);
         EXPECT_EQ(JobProblems(bytes), std::vector<std::string>{});
         break;
       case Kept::kWholeUnframed:
-        EXPECT_EQ(kept.find("@JCID="), std::string::npos);
-        EXPECT_EQ(JobProblems(bytes), std::vector<std::string>{});
+        EXPECT_TRUE(kept == job) << kept.substr(0, 80);
+        break;
+      case Kept::kWholeEither:
+        EXPECT_TRUE(is_framed ? whole_framed : kept == job) << kept.substr(0, 80);
+        // Status is followed exactly when the job went framed.
+        EXPECT_EQ(err_.find("printer: no status") == std::string::npos, is_framed) << err_;
         break;
       case Kept::kUpToTheReset:
         EXPECT_EQ(kept.size(), kResetAt);
+        break;
+      case Kept::kUpToTheClose:
+        EXPECT_EQ(kept.size(), kCloseAt);
+        if (!is_framed) {
+          EXPECT_TRUE(kept == job.substr(0, kCloseAt));
+        }
         break;
       case Kept::kUpToTheStall:
         break;  // what it read once released does not count
@@ -517,9 +819,18 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
         EXPECT_EQ(printer.Jobs(), std::vector<std::string>{});
         break;
     }
+    if (!row.end.empty()) {
+      const std::vector<std::string> ends = printer.Ends();
+      EXPECT_EQ(ends.empty() ? "" : ends.front(), row.end);
+    }
     ctl::ShutdownSpoolerPorts();
   }
 }
+
+TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) { CheckPrinters(false); }
+// The slow half, a suite of its own so that it runs beside the other.
+class SlowPortCommandTest : public PortCommandTest {};
+TEST_F(SlowPortCommandTest, EachPrinterGetsWhatTheCommandReports) { CheckPrinters(true); }
 
 // A printer whose agent is snmpd on the community "public" (a common
 // factory setting): asked with the monitor's default community it does not
@@ -577,6 +888,8 @@ TEST_F(PortCommandTest, PostScriptJobsGoToThePortOnAFreshRoot) {
   const std::string kept = printer.AwaitJob(0);
   EXPECT_NE(kept.find("%!PS-Adobe"), std::string::npos) << kept.substr(0, 80);
   EXPECT_EQ(kept.find("PCLXL"), std::string::npos);
+  // Nothing is asked over SNMP on this road: no status to speak of.
+  EXPECT_EQ(err_.find("no status"), std::string::npos) << err_;
   EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
 }
 
@@ -655,6 +968,45 @@ TEST_F(PortCommandTest, ProgramsShareARootAndAKilledOneLeavesNothingForLong) {
       std::filesystem::exists(root / "spool" / "owners" / (std::to_string(pid) + ".lock")));
 }
 
+// The command as a user runs it, interrupted while its printer holds the
+// job (Ctrl-C, a kill): the printer's connection ends with a reset, so that
+// it does not take what it has for a whole job.
+TEST_F(PortCommandTest, AnInterruptedPrintResetsThePrintersConnection) {
+  const std::filesystem::path root = Root() / "program-root";
+  ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    vorn::testing::PrinterSimulator printer;
+    printer.SetSnmpSilent(true);
+    printer.StallAfter(200);
+    PointMonitorAt(printer.SnmpPort());
+    const std::string command = "exec env VORN_MODULE_DIR='" + std::string(VORN_MODULE_DIR) +
+                                "' '" + VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" +
+                                root.string() + "' --port 127.0.0.1:" +
+                                std::to_string(printer.Port()) + " --mode raster '" +
+                                PDFPRINT_SAMPLE + "' >/dev/null 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    // Until the printer has its first bytes (a guard against a command that
+    // never comes, not a verdict).
+    for (int waited = 0; printer.Receiving() < 200 && waited < 120000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(printer.Receiving(), 200u);
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+    printer.Release();
+    const std::string kept = printer.AwaitJob(0);
+    EXPECT_EQ(printer.Ends(), std::vector<std::string>{"reset"});
+    // What reached its buffers before the reset, far from the whole job
+    // (some 800 KB).
+    EXPECT_LT(kept.size(), 600000u);
+  }
+}
+
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   std::uint16_t closed = 0;
   {
@@ -663,7 +1015,7 @@ TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   }
   const std::string pdf = Put("one.pdf", MinimalPdf(false));
   EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(closed), pdf}), kExitFailed);
-  EXPECT_NE(err_.find(": the printer refused the connection ("), std::string::npos) << err_;
+  EXPECT_NE(err_.find(": the printer refused the connection\n"), std::string::npos) << err_;
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
 
   // A host that never answers the connection, as a printer switched off

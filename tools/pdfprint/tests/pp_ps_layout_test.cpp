@@ -250,8 +250,7 @@ TEST_F(PsLayoutTest, WhatDoesNotGoWithABookletOrTheScaleIsOneLineAndNoFile) {
       {"a scale on the PCL XL road", {"--scale", "50"},
        "--scale is a setting of the PostScript driver; the PCL XL driver has none"},
       {"a scale out of the driver's range", {"--driver", "ps", "--scale", "24"},
-       "bad value '24' for --scale (every page drawn that much larger or smaller from the paper's "
-       "top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
+       "bad value '24' for --scale (25 to 400; default: 100)"},
       {"a scale fitted to the paper", {"--driver", "ps", "--scale", "50", "--fit"},
        "--fit cannot go with --scale: the page is printed at the scale given"},
   };

@@ -341,7 +341,16 @@ struct Builder {
   // stays within the tolerance of the origin: its ends and, halved while
   // its inner controls lie beyond, its midpoint.
   static bool Within(V d0, V d1, V d2, V d3, int depth) {
-    auto near = [](V v) { return std::hypot(v.x, v.y) <= kTolerance; };
+    // The squared length answers all but a hair's breadth around the
+    // tolerance (its rounding is far below that margin); there the length
+    // itself decides, as it always did.
+    auto near = [](V v) {
+      constexpr double kSquare = kTolerance * kTolerance;
+      const double square = v.x * v.x + v.y * v.y;
+      if (square < kSquare * (1 - 1e-9)) return true;
+      if (square > kSquare * (1 + 1e-9)) return false;
+      return std::hypot(v.x, v.y) <= kTolerance;
+    };
     if (!near(d0) || !near(d3)) return false;
     if (near(d1) && near(d2)) return true;
     const V mid = (d0 + (d1 + d2) * 3 + d3) * 0.125;

@@ -18,10 +18,12 @@ namespace ctl {
 // to `file`; a TCP port connects to `host` (default 127.0.0.1; tests use
 // nothing else) at `tcp_port` at StartDocPort and closes at EndDocPort,
 // once the peer has the document: its side has acknowledged every byte and
-// the document's end, closed its side, or reset the connection after every
-// byte had gone out to it (a reset before that fails EndDocPort with
-// WSAECONNRESET). What the peer acknowledges is what it took; bytes in this
-// side's buffers are not. Every TCP call ends within the port's time-outs,
+// the document's end (that end's acknowledgement may be lost to a reset
+// that follows); a close or reset by the peer before it acknowledged every
+// byte fails EndDocPort with WSAECONNRESET (dropped), and a document given
+// up ends with a reset. What the peer
+// acknowledges is what it took; bytes in this side's buffers are not, and
+// fewer of them waiting to go out is the peer making room. Every TCP call ends within the port's time-outs,
 // counted on the platform's tick count: connecting within `write_timeout`
 // milliseconds; a write once the peer has taken nothing for `write_timeout`
 // (one that moved nothing then fails with ERROR_TIMEOUT, one that moved
@@ -70,6 +72,11 @@ VORN_API std::vector<std::string> PortCalls(const std::u16string& port);
 VORN_API std::string PortBytes(const std::u16string& port);
 // Documents open on the port monitor's ports (a connection or a file each).
 VORN_API int OpenPortDocuments();
+// Has every open TCP connection of a document end with a reset when it is
+// closed, or when the process ends: what an interrupted sender calls for,
+// so that the printer does not take a job cut short for a whole one. Safe
+// in a signal handler.
+VORN_API void AbortPortConnections();
 
 // Starts of the socket library (WSAStartup) not yet matched by WSACleanup.
 VORN_API int SocketLibraryStarts();
@@ -125,7 +132,8 @@ VORN_API DWORD InstallLanguageMonitor(const std::u16string& name, const std::str
 
 // What the spooler's port thread did with one job: `sent` when every byte
 // was taken and the document ended; otherwise the Windows error and a line
-// saying which step failed. `reached` once the port's document started (a
+// saying in words what went wrong (the printer dropped the job, took
+// nothing for too long, refused the connection, ...). `reached` once the port's document started (a
 // TCP port's printer took the connection).
 struct DespoolResult {
   bool sent = false;

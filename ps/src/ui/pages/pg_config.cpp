@@ -108,6 +108,11 @@ bool LoadState(HWND page, ConfigurationPageState* state) {
   } else if (Capable(state, kCapabilityJobOwner)) {
     const WORD code = state->values->GetSpecifyJobOwner(kAdministratorSource);
     state->mode = code == 0 || code == 1 || code == 3 || code == 4 ? 0 : 1;
+    // The detailed user settings show the stored prompt choices (their
+    // defaults when none are stored), as their Restore Defaults does; the
+    // owner comes from the owner's own values.
+    LoadUserSettingsData(state->values, kAdministratorSource, kSettingsDialog, &state->records[0]);
+    LoadUserSettingsData(state->values, kUserSource, kSettingsDialog, &state->records[1]);
     LoadOwnerSettings(state->values, kAdministratorSource, &state->records[0]);
     LoadOwnerSettings(state->values, kUserSource, &state->records[1]);
   }
@@ -377,6 +382,10 @@ bool SaveState(ConfigurationPageState* state) {
     const WORD code = OwnerCode(state->mode, Shown(state).owner_choice);
     state->values->SetSpecifyJobOwner(code, kAdministratorSource);
     state->values->SetSpecifyJobOwner(code, kUserSource);
+    // The detailed user settings' prompt choices, which the print-time
+    // prompt reads in this form too.
+    SavePromptChoices(state->values, kAdministratorSource, &state->records[0]);
+    SavePromptChoices(state->values, kUserSource, &state->records[1]);
     SaveOwnerSettings(state->values, kAdministratorSource, &state->records[0]);
     SaveOwnerSettings(state->values, kUserSource, &state->records[1]);
   }

@@ -144,6 +144,18 @@ BOOL SaveUserSettingsData(PrinterDataValue* values, int source, int dialog, cons
   return written;
 }
 
+BOOL SavePromptChoices(PrinterDataValue* values, int source, const UserSettingsData* record) {
+  if (values == nullptr || record == nullptr) return FALSE;
+  JobAccountInfo info;
+  InitJobAccountInfo(&info);
+  values->ReadJobAccountInfo(&info, source);
+  info.Flags = (info.Flags & ~0x1Eu) | (record->prompt != 0 ? 0x2 : 0) | (record->show_previous != 0 ? 0x4 : 0) |
+               (record->hide_owner_name != 0 ? 0x8 : 0) | (record->hide_account_id != 0 ? 0x10 : 0);
+  const BOOL written = values->WriteJobAccountInfo(&info, source);
+  std::memset(&info, 0, sizeof info);
+  return written;
+}
+
 // --- The "Enter User Details" prompt ---------------------------------------------
 
 namespace {

@@ -57,6 +57,10 @@ void FreeUserSettingsLimits(InputLimitRow* rows);
 // information of `source`; saves them back into the same members.
 BOOL LoadUserSettingsData(PrinterDataValue* values, int source, int dialog, UserSettingsData* record);
 BOOL SaveUserSettingsData(PrinterDataValue* values, int source, int dialog, const UserSettingsData* record);
+// Stores only the record's print-time prompt choices (prompt, previous
+// answers, the two starred fields) into the job account information of
+// the source, its other values as they are. FALSE when it cannot be written.
+BOOL SavePromptChoices(PrinterDataValue* values, int source, const UserSettingsData* record);
 
 // The "Enter User Details" prompt on a copy of the record; TRUE (the copy
 // replaces the record) when the user confirmed.

@@ -2,8 +2,9 @@
 // through the platform's core driver: the plug-in hides the core's tree
 // and brings its own tree page and its three pages; what is chosen there
 // reaches the DEVMODE the caller gets and, printed, the job's PostScript
-// and PJL header. The printer sheet holds the core's tree of installed
-// options and the plug-in's Configuration page.
+// and PJL header. The printer sheet holds the plug-in's Configuration
+// page (the core's tree of installed options, all of them hidden by the
+// plug-in, is left out).
 #include "psui_fixture.h"
 
 #include <platform/control/dialogs.h>
@@ -263,12 +264,9 @@ TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
     SCOPED_TRACE(row.name);
     ctl::ClearMessageBoxCalls();
     std::vector<std::u16string> tabs;
-    std::vector<std::u16string> tree;
     bool open_after_ok = false;
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
       tabs = Tabs(sheet);
-      tree = ctl::ReadControl(ctl::FindControl(Page(sheet, u"Advanced"), pscore::testing::kTreeControl))
-                 .items;
       HWND page = Page(sheet, kConfigurationTab);
       EXPECT_TRUE(ctl::SelectItem(GetDlgItem(page, 10204), 1));  // the owner's name typed
       Type(GetDlgItem(page, 10206), u"maija");
@@ -281,8 +279,9 @@ TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
     const ctl::PrinterSheetResult result =
         ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDevice);
     EXPECT_EQ(result.answer, row.ok ? CPSUI_OK : CPSUI_CANCEL) << ctl::PsCoreProblem();
-    EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Advanced", kConfigurationTab}));
-    EXPECT_TRUE(tree.empty()) << "the installed options are read from the printer, not chosen";
+    // The core's tree would show only the installed options, which the
+    // plug-in reads from the printer instead: a page of nothing is left out.
+    EXPECT_EQ(tabs, (std::vector<std::u16string>{kConfigurationTab}));
     EXPECT_EQ(open_after_ok, !row.ok);
     EXPECT_EQ(ctl::MessageBoxCalls().size(), row.ok ? 0u : 1u);
     std::string error;
@@ -372,10 +371,16 @@ namespace {
 TEST_F(CoreSheetTest, TheImageAdjustmentDialogLeftWithCancelChangesNothing) {
   ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
   ctl::SetTickCount(1000);
+  // Each list of the dialog set to another line.
+  const std::vector<int> kLists = {12302, 12306, 12304, 12308, 12310, 12312};
   const struct {
     const char* name;
     int mode;  // the graphics mode's radio button
-  } rows[] = {{"general mode", 12206}, {"expert mode", 12207}};
+    std::vector<int> changed;  // the lists changed before Cancel
+  } rows[] = {{"general mode", 12206, {}},
+              {"general mode, every list changed", 12206, kLists},
+              {"expert mode", 12207, {}},
+              {"expert mode, every list changed", 12207, kLists}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     auto leave = [&](bool open) {
@@ -387,6 +392,12 @@ TEST_F(CoreSheetTest, TheImageAdjustmentDialogLeftWithCancelChangesNothing) {
         if (open) {
           ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
             shown = ctl::ReadControl(GetDlgItem(dialog, 12302)).text;
+            for (int list : row.changed) {
+              const ctl::ControlView view = ctl::ReadControl(GetDlgItem(dialog, list));
+              if (view.enabled && view.items.size() > 1) {
+                EXPECT_TRUE(ctl::SelectItem(GetDlgItem(dialog, list), view.selection == 0 ? 1 : 0));
+              }
+            }
             ctl::Click(GetDlgItem(dialog, 10001));
           });
           EXPECT_TRUE(ctl::Click(GetDlgItem(graphics, 12216)));
@@ -413,6 +424,57 @@ TEST_F(CoreSheetTest, TheImageAdjustmentDialogLeftWithCancelChangesNothing) {
       }
     EXPECT_TRUE(named) << job.size() << " " << job.substr(job.find("QVRGBCorrection"), 60);
   }
+}
+
+}  // namespace
+}  // namespace psui::testing
+
+namespace psui::testing {
+namespace {
+
+// "Nopea tulostus" turns the plug-ins' own features off, with the
+// restrictions its question names: the job owner typed on the page gives
+// way to the login name, and the job information comes from the printer
+// alone. A job of a printer whose values are all defaults prints the same
+// either way: nothing of what the switch takes away was in it.
+TEST_F(CoreSheetTest, FastPrintingTakesAwayWhatItsQuestionSays) {
+  auto device = [&](const std::function<void(HWND page)>& play) {
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      play(Page(sheet, kConfigurationTab));
+      ctl::PressSheetButton(sheet, IDOK);
+      if (IsWindowVisible(sheet)) ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    const ctl::PrinterSheetResult result =
+        ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDevice);
+    EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  };
+  auto owner = [&] {
+    std::string error;
+    const std::vector<BYTE> bytes = Print(kSample, {0}, &error, 1.0, DMPAPER_A4);
+    const std::string header = HeaderOf(std::string(bytes.begin(), bytes.end()));
+    const size_t at = header.find("@JOAU=");
+    return at == std::string::npos ? std::string("<none>: ") + error
+                                   : header.substr(at + 6, header.find('"', at) - at - 6);
+  };
+  device([&](HWND page) {
+    EXPECT_TRUE(ctl::SelectItem(GetDlgItem(page, 10204), 1));  // the owner's name typed
+    Type(GetDlgItem(page, 10206), u"maija");
+    Type(GetDlgItem(page, 10208), u"4711");
+  });
+  EXPECT_EQ(owner(), "maija");
+  ctl::ClearMessageBoxCalls();
+  ctl::QueueMessageBoxAnswer(IDYES);
+  bool ticked = false;
+  device([&](HWND page) {
+    EXPECT_TRUE(ctl::Click(GetDlgItem(page, 10107)));
+    ticked = IsDlgButtonChecked(page, 10107) == BST_CHECKED;
+  });
+  ASSERT_TRUE(ticked);
+  ASSERT_EQ(ctl::MessageBoxCalls().size(), 1u) << "the question before the switch";
+  EXPECT_NE(ctl::MessageBoxCalls()[0].text.find(u"\u00e4ytt\u00e4j\u00e4\u00e4 ei voi m\u00e4\u00e4ritt\u00e4\u00e4"),
+            std::u16string::npos)
+      << "it names the owner that can no longer be given";
+  EXPECT_EQ(owner(), "User") << "the login name, as the question said";
 }
 
 }  // namespace

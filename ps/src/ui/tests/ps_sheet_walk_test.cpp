@@ -4,8 +4,12 @@
 // left without items, controls on top of each other and text cut by its
 // control are findings. The sheets are also swept: every control changed
 // alone, OK pressed, and what the sheet hands back (or the printer keeps)
-// and a one-page job printed with it compared with a plain OK's. With VORN_SHEETS_DIR set, every window walked is
-// also drawn there with a listing of its controls (`make sheets`).
+// and a one-page job printed with it compared with a plain OK's; a dialog
+// left with Cancel must ask nothing and change nothing, a value a dialog
+// took must be there when it opens again, and Restore Defaults on every
+// page and dialog must bring back what the sheet opened with. With
+// VORN_SHEETS_DIR set, every window walked is also drawn there with a
+// listing of its controls (`make sheets`).
 #include "psui_fixture.h"
 
 #include "printer_state.h"
@@ -62,6 +66,11 @@ class PsSheetWalkTest : public UiPrinterTest {
       const std::vector<std::uint8_t> state =
           vorn::testing::PrinterState::Take(printer, kVendorKey).Bytes();
       outcome.settings.assign(state.begin(), state.end());
+      // The user's own account settings (the detailed user settings of the
+      // configuration page) as the plug-in reads them.
+      const JobAccountInfo own = UsersAccountInfo(printer);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&own);
+      outcome.settings.insert(outcome.settings.end(), bytes, bytes + sizeof own);
       ClosePrinter(printer);
     } else {
       outcome.settings.assign(result.devmode.begin(), result.devmode.end());
@@ -74,6 +83,14 @@ class PsSheetWalkTest : public UiPrinterTest {
     return outcome;
   }
   static constexpr const char16_t* kVendorKey = u"Software\\Vorn";
+  // The job account information kept for the user (its defaults when
+  // none is kept).
+  static JobAccountInfo UsersAccountInfo(HANDLE printer) {
+    JobAccountInfo info;
+    PrinterDataValue values(printer);
+    values.ReadJobAccountInfo(&info, DATASOURCE_USER);
+    return info;
+  }
 
   std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, const char* name) {
     sheetshot::Walker walker(Options(name));
@@ -149,15 +166,21 @@ TEST_F(PsSheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
   PRINTER_DEFAULTSW everything{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer, &everything));
   const auto stored = vorn::testing::PrinterState::Take(printer, kVendorKey);
+  const JobAccountInfo own = UsersAccountInfo(printer);
   sheetshot::SweepOptions sweep;
   sweep.outcome = [this](const ctl::PrinterSheetResult& result) { return OutcomeOf(result); };
-  sweep.restore = [&] { stored.PutBack(printer); };
+  sweep.restore = [&] {
+    stored.PutBack(printer);
+    PrinterDataValue(printer).WriteJobAccountInfo(&own, DATASOURCE_USER);
+  };
   // The version pane's list of the driver's files shows them; a line
   // chosen stores nothing.
   sweep.stores_nothing = [](HWND, const sheetshot::Change& change) {
     return change.acts.back().id == 10701 ? std::string("the file the version pane lists")
                                           : std::string();
   };
+  // Every page and dialog of the plug-in restores its defaults by 10002.
+  sweep.restores = [](HWND, const ctl::ControlView& button) { return button.id == 10002; };
   std::vector<sheetshot::Finding> findings;
   size_t swept = 0;
   for (const auto& [kind, name] : {std::pair{ctl::PrinterSheet::kDocument, "ps-document"},
