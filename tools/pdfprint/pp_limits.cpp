@@ -468,7 +468,9 @@ class Walker {
     if (refused_.empty()) refused_ = what;
   }
 
-  Object Lookup(const char* category, const char* name, Key* ref, Key* owner = nullptr);
+  // `plain`: objects known to be of no interest, answered as null unread.
+  Object Lookup(const char* category, const char* name, Key* ref, Key* owner = nullptr,
+                const std::set<Key>* plain = nullptr);
   std::vector<Key> Chain() const {
     std::vector<Key> chain;
     for (const Scope& s : scopes_) chain.push_back(s.owner);
@@ -506,9 +508,14 @@ class Walker {
   std::map<Key, Work> pageContents_;
   std::map<std::pair<Key, std::vector<Key>>, std::unique_ptr<Glyphs>> fonts_;
   std::map<std::pair<Key, std::string>, std::unique_ptr<Glyphs>> directFonts_;
+  // Fonts that are no Type 3 font: a page selects its fonts thousands of
+  // times, and reading a font's object again at each costs more than the
+  // page.
+  std::set<Key> plainFonts_;
 };
 
-Object Walker::Lookup(const char* category, const char* name, Key* ref, Key* owner) {
+Object Walker::Lookup(const char* category, const char* name, Key* ref, Key* owner,
+                      const std::set<Key>* plain) {
   if (ref != nullptr) *ref = kNoKey;
   if (owner != nullptr) *owner = kNoKey;
   for (Frame& f : frames_) ++f.lookups;
@@ -523,6 +530,8 @@ Object Walker::Lookup(const char* category, const char* name, Key* ref, Key* own
       if (f.scope > i) f.escaped = true;
     if (ref != nullptr && nf.isRef()) *ref = {nf.getRefNum(), nf.getRefGen()};
     if (owner != nullptr) *owner = scopes_[i].owner;
+    if (plain != nullptr && nf.isRef() && plain->contains({nf.getRefNum(), nf.getRefGen()}))
+      return Object(objNull);
     return nf.fetch(xref_);
   }
   for (Frame& f : frames_) f.escaped = true;
@@ -1060,8 +1069,11 @@ void Walker::PatternFill(const std::string& name, const Box& region, int saves, 
 
 Glyphs* Walker::Font(const char* name) {
   Key key, owner;
-  Object font = Lookup("Font", name, &key, &owner);
-  if (!font.isDict() || !font.dictLookup("Subtype").isName("Type3")) return nullptr;
+  Object font = Lookup("Font", name, &key, &owner, &plainFonts_);
+  if (!font.isDict() || !font.dictLookup("Subtype").isName("Type3")) {
+    if (key != kNoKey) plainFonts_.insert(key);
+    return nullptr;
+  }
   // A font that is no object of its own goes by the resources holding it.
   std::unique_ptr<Glyphs>* place =
       key != kNoKey ? &fonts_[{key, Chain()}] : &directFonts_[{owner, name}];

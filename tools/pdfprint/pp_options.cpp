@@ -289,7 +289,8 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"budget", 0, "SECONDS[,MIB]",
-     "processor time for opening the PDF and for each page, and memory for the whole print, past which "
+     "processor time for opening the PDF and for each page (at 600 dpi; four times it at 1200), and "
+     "memory for the whole print, past which "
      "the print is stopped as too large",
      "SECONDS 1 to 86400, MIB 64 to 1048576; none lifts either or both", "120,4096", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) { return ParseBudget(v, o.budget); }},

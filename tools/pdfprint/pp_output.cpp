@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,21 +44,23 @@ std::filesystem::path NotesFolder() {
   return std::filesystem::path(ctl::SystemRoot()) / "pdfprint-job-files";
 }
 
-// Notes `temp` on the system root; answers the note's path, or empty.
-std::string NoteTemporary(const std::string& temp) {
+// Notes on the system root that this print writes a temporary job file
+// into `folder`: the note holds the folder's path and is held locked while
+// the print lives. Answers the note's descriptor (its path in `note`), or
+// -1.
+int NoteFolder(const std::string& folder, std::string& note) {
   std::error_code ec;
   std::filesystem::create_directories(NotesFolder(), ec);
-  std::string note = (NotesFolder() / "note-XXXXXX").string();
-  const int fd = ::mkstemp(note.data());
-  if (fd < 0) return {};
-  const bool written =
-      pp_WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(temp.data()), temp.size()}) == 0;
-  ::close(fd);
-  if (!written) {
+  note = (NotesFolder() / "note-XXXXXX").string();
+  const int fd = ::mkostemp(note.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX) != 0 ||
+      pp_WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(folder.data()), folder.size()}) != 0) {
     ::unlink(note.c_str());
-    return {};
+    ::close(fd);
+    return -1;
   }
-  return note;
+  return fd;
 }
 
 }  // namespace
@@ -67,17 +68,22 @@ std::string NoteTemporary(const std::string& temp) {
 void pp_RemoveKilledJobFiles() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(NotesFolder(), ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string temp;
-    std::getline(in, temp, '\0');
-    in.close();
-    const std::filesystem::path file(temp);
+    // A note still held is a print's that runs.
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    std::string folder;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0 && folder.size() < 65536;)
+      folder.append(buffer, static_cast<size_t>(got));
     // Only temporary job files that no print holds go (RemoveStaleTemporaries).
-    if (!temp.empty() && file.is_absolute() && file.has_parent_path())
-      RemoveStaleTemporaries(file.parent_path());
-    std::error_code gone;
-    if (temp.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, gone)))
-      std::filesystem::remove(entry.path(), ec);
+    if (!folder.empty() && std::filesystem::path(folder).is_absolute())
+      RemoveStaleTemporaries(folder);
+    ::unlink(entry.path().c_str());
+    ::close(fd);
   }
 }
 
@@ -114,7 +120,10 @@ JobFile::JobFile(std::string path) : path_(std::move(path)) {}
 JobFile::~JobFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !stream_ && !temp_.empty()) ::unlink(temp_.c_str());
-  if (!note_.empty()) ::unlink(note_.c_str());
+  if (noteFd_ >= 0) {
+    ::unlink(note_.c_str());
+    ::close(noteFd_);
+  }
 }
 
 bool JobFile::Fail(const std::string& what, int error) {
@@ -152,10 +161,17 @@ bool JobFile::Create() {
   // and its lock; then its name is gone or names another file, and a new
   // one is made.
   const std::string hidden = (folder / std::string(".").append(target.filename().string())).string();
+  // The folder is noted on the system root before the file is made, so
+  // that the next print on the root, into whichever folder, removes the
+  // file should this print be killed.
+  if (noteFd_ < 0) {
+    std::error_code unresolved;
+    noteFd_ = NoteFolder(std::filesystem::absolute(folder, unresolved).string(), note_);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string pattern = hidden;
     pattern.append(kTempMark).append("XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
       return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
@@ -167,10 +183,6 @@ bool JobFile::Create() {
         held.st_ino == named.st_ino) {
       fd_ = fd;
       temp_ = pattern;
-      // Noted by its full path, so that the next print on the root, into
-      // whichever folder, removes it should this print be killed.
-      std::error_code unresolved;
-      note_ = NoteTemporary(std::filesystem::absolute(pattern, unresolved).string());
       return true;
     }
     ::close(fd);

@@ -36,7 +36,8 @@ class JobFile {
 
   std::string path_;
   std::string temp_;
-  std::string note_;  // the system root's note of temp_, for a print killed
+  std::string note_;  // the system root's note of temp_'s folder, held
+  int noteFd_ = -1;   // while this print lives
   std::string error_;
   int fd_ = -1;
   bool committed_ = false;

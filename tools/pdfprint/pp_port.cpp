@@ -13,6 +13,9 @@
 #include <future>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
 
 namespace {
@@ -421,6 +424,31 @@ DWORD SpoolJob(const std::u16string& printerName, const std::vector<std::uint8_t
   return 0;
 }
 
+// The host's first IPv4 address, as text; or the line saying why there is
+// none.
+std::string IPv4Address(const std::string& host, std::string& ip) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool named = ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr;
+    ::freeaddrinfo(found);
+    if (named) {
+      ip = text;
+      return {};
+    }
+  }
+  hints.ai_family = AF_INET6;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+    ::freeaddrinfo(found);
+    return "the printer's host name has only IPv6 addresses, which --port does not take";
+  }
+  return "the printer's host name is not known";
+}
+
 // The status text the spooler holds for a job ("canceled at the
 // printer"), empty when none.
 std::string JobStatusText(const std::u16string& printer, DWORD job) {
@@ -474,10 +502,14 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   // A Standard TCP/IP port of the address, served by the platform's port
   // monitor: a printer that takes nothing of the job, or of its end, for
   // the time-out fails the write or the end of the job.
+  // One address serves the SNMP query and the job alike: the host's first
+  // IPv4 address (IPv6 is not taken).
+  std::string ip;
+  if (std::string error = IPv4Address(host, ip); !error.empty()) return address + ": " + error;
   const std::u16string port = u"IP_" + Wide(host) + u"_" + Wide(std::to_string(number));
   ctl::AddPort({.name = port,
                 .tcp_port = number,
-                .host = host,
+                .host = ip,
                 .write_timeout = timeout,
                 .end_timeout = timeout});
   std::u16string printer;
@@ -514,7 +546,7 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     if (!watch.community.empty()) {
       if (std::string error = KeepCommunity(watch.community); !error.empty()) return error;
     }
-    answered = AnswersDeviceQuery(host, device_id);
+    answered = AnswersDeviceQuery(ip, device_id);
     if (answered) {
       if (std::string error = manager.Install(port); !error.empty()) return error;
     } else {

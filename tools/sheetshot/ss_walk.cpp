@@ -778,12 +778,16 @@ void Walker::CheckCancel(const std::vector<Change>& changes,
     const Outcome& before = page(place.page);
     ctl::ClearMessageBoxCalls();
     Made made = Made::kNot;
+    // A message a change itself brings (what it changed along with it) is
+    // no question of the Cancel's.
+    size_t mark = 0;
     const Outcome after = run([&](HWND sheet) {
       made = Visit(
           sheet, place,
           [&](HWND window) {
             // An act an earlier one made impossible is left out.
             for (const Act& act : acts) Do(window, act);
+            mark = ctl::MessageBoxCalls().size();
             return true;
           },
           false);
@@ -792,7 +796,7 @@ void Walker::CheckCancel(const std::vector<Change>& changes,
     });
     if (made == Made::kNot) return {};
     std::string what;
-    if (const std::string asked = MessageSince(0); !asked.empty()) what += "asks " + asked;
+    if (const std::string asked = MessageSince(mark); !asked.empty()) what += "asks " + asked;
     if (after.settings != before.settings)
       what += std::string(what.empty() ? "" : ", ") + "changes the settings (" +
               Apart(after.settings, before.settings, false) + ")";

@@ -107,6 +107,7 @@ constexpr NamedSetting kDescribed[] = {
     {DDMID_BOOKLET_SETS, "Booklet Sets"},
     {DDMID_DELAY_HOUR, "Delay Hour"},
     {DDMID_DELAY_MINUTE, "Delay Minute"},
+    {DDMID_BLACK_PRINTING, "Black Printing"},
     {DDMID_IMAGE_SHIFT, "Image Shift"},
     {DDMID_SHIFT_X, "Shift Horizontal"},
     {DDMID_SHIFT_Y, "Shift Vertical"},

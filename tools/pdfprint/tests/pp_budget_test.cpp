@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -407,17 +408,16 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
 // An allocation refused while a page is drawn (a limit on the address
 // space, as ulimit -v sets) ends the page with the line of a page too
 // large, exit status 1 and no job, on every road: not a page printed with
-// its image left out, not an abort or a crash. The sample prints under the
-// same limit.
+// its image left out or called damaged, not an abort or a crash. The sample
+// prints under the same limit.
 TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
   // A full-page picture of 12000 x 12000 RGB pixels, all red: 432 MB
   // decoded, a few hundred kilobytes deflated.
-  const std::string picture = Put(
-      "picture.pdf",
+  const std::string picture =
       PageOf("[0 0 612 792]", "q 612 0 0 792 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
              {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
                            "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                           Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))}));
+                           Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))});
   constexpr std::uint64_t kLimit = 200;
   // Both printers are installed before the limit.
   for (const auto& road : {kRoads[0], kRoads[2]})
@@ -427,11 +427,24 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
     ASSERT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
     fs::remove(File("out.prn"));
   }
-  for (const auto& road : kRoads) {
-    SCOPED_TRACE(road[1]);
-    EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
-    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
-    ExpectNothingLeft(picture);
+  // A progressive JPEG whose frame says 12000 x 12000: its decoder asks
+  // for the coefficients of the whole image at once (864 MB).
+  const std::string progressive =
+      ImagePage(StreamObject("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace "
+                             "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                             ProgressiveJpegDeclaring(12000, 12000)));
+  const std::pair<const char*, std::string> pages[] = {{"picture.pdf", picture},
+                                                       {"progressive.pdf", progressive}};
+  for (const auto& [name, bytes] : pages) {
+    SCOPED_TRACE(name);
+    const std::string pdf = Put(name, bytes);
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(road[1]);
+      EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, pdf)), kExitFailed);
+      EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
+      ExpectNothingLeft(pdf);
+    }
+    fs::remove(pdf);
   }
 }
 
@@ -665,18 +678,28 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  pid_t worker = 0;
-  std::ifstream("/proc/" + std::to_string(command) + "/task/" + std::to_string(command) +
-                "/children") >>
-      worker;
   ::kill(command, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(command, &status, 0), command);
   ASSERT_EQ(hidden().size(), 1u);
-  // Its worker goes with it (and lets go of the file).
-  char state = 0;
-  while (worker != 0 && ProcessTime(worker, &state) >= 0 && state != 'Z' &&
-         std::chrono::steady_clock::now() < deadline)
+  // Its worker goes with it, and lets go of the file and of its note on
+  // the system root (each held locked while a print writes).
+  const auto held = [](const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  const auto anyHeld = [&] {
+    std::vector<fs::path> files;
+    for (const std::string& name : hidden()) files.emplace_back(name);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
+      files.push_back(e.path());
+    return std::any_of(files.begin(), files.end(), held);
+  };
+  while (anyHeld() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;

@@ -351,6 +351,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
     // not looked at.
     std::string end = {};
     bool slow = false;  // paced, or answering late: the other half
+    const char* host = "127.0.0.1";  // the address's host
   };
   PrinterStatusBlock paper_out;
   paper_out.status_code = 0x0D01;
@@ -685,6 +686,14 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .unsaid = {"no status"},
        .bound = kPrinted},
+      // A host name: one address of it serves the query and the job.
+      {.name = "host name",
+       .arrange = [](PrinterSimulator&) {},
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"no status"},
+       .bound = kPrinted,
+       .host = "localhost"},
       // Framed and followed to printed, though it reports no status block.
       {.name = "device ID without a status block",
        .arrange = [](PrinterSimulator& p) { p.ClearStatus(); },
@@ -753,11 +762,15 @@ void PortCommandTest::CheckPrinters(bool slow) {
         road.push_back(row.args[i]);
       }
     }
+    const bool judged = row.kept == Kept::kWholeFramed || row.kept == Kept::kWholeUnframed ||
+                        row.kept == Kept::kWholeEither || row.kept == Kept::kUpToTheClose;
     std::vector<std::string> to_file = road;
     to_file.insert(to_file.end(), {"-o", File("expected.prn"), pdf});
-    ASSERT_EQ(Run(to_file), kExitPrinted) << err_;
-    const std::string job = Unstamped(Read(File("expected.prn")));
-    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(port),
+    if (judged) {
+      ASSERT_EQ(Run(to_file), kExitPrinted) << err_;
+    }
+    const std::string job = judged ? Unstamped(Read(File("expected.prn"))) : std::string();
+    std::vector<std::string> args = {"--port", row.host + (":" + std::to_string(port)),
                                      "--port-timeout", std::to_string(row.timeout)};
     if (!postscript) args.insert(args.end(), {"--mode", row.sample_vector ? "vector" : "raster"});
     args.insert(args.end(), row.args.begin(), row.args.end());

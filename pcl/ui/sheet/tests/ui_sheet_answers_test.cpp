@@ -476,6 +476,7 @@ TEST_F(SheetAnswersTest, EveryLineOfTheOthersListChangesTheJob) {
   } const rows[] = {
       {u"Printer Collates", {{DDMID_COPIES, 2}, {DDMID_COLLATE, 1}}},
       {u"Black Printing", {}},
+      {u"Black Printing", {{DDMID_COLOR_MODE, 1}}},
       {u"Send Job Headers", {}},
   };
   // The jobs carry the time: it stands still.
@@ -551,6 +552,127 @@ TEST_F(SheetAnswersTest, ThePagesShowWhatIsSet) {
   });
   EXPECT_EQ(Narrow(summary), "Letter, 150%");
   for (const auto& line : orders) ADD_FAILURE() << Narrow(line) << " offers Off before On";
+}
+
+// Black printing belongs to black and white printing: chosen on the Others
+// list, the text, the graphics or both print every colour but white as
+// black instead of as its gray, and the picture prints as without it. In
+// colour the list offers no choice of it, and a choice made in black and
+// white goes when the sheet leaves black and white.
+TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
+  struct Row {
+    const char16_t* option;
+    LONGLONG value;
+    bool blackText, blackGraphics;
+  } const rows[] = {
+      {u"Off", 0, false, false},
+      {u"Text", 1, true, false},
+      {u"Graphics", 2, false, true},
+      {u"Text and Graphics", 3, true, true},
+  };
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  auto page = [](HDC dc) {
+    HBRUSH blue = CreateSolidBrush(RGB(20, 60, 200));
+    const RECT area{100, 100, 500, 400};
+    FillRect(dc, &area, blue);
+    DeleteObject(blue);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    const RECT inner{200, 200, 300, 300};
+    FillRect(dc, &inner, white);
+    DeleteObject(white);
+    SetTextColor(dc, RGB(200, 30, 30));
+    TextOutW(dc, 100, 600, u"Black", 5);
+    // A picture of four colours, 2 x 2, bottom-up rows of blue, green, red.
+    BYTE bits[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 40, 90, 160, 0, 0}};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, 600, 100, 200, 200, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  };
+  // The pictures' bytes as the job carries them.
+  auto pictures = [this](const std::vector<BYTE>& bytes) {
+    std::vector<std::vector<BYTE>> found;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    for (const pxl::Token& t : job.tokens) {
+      if (t.kind != pxl::TokenKind::Operator || !t.hasData) continue;
+      if (!pxl::FormatToken(t).starts_with("ReadImage")) continue;
+      found.emplace_back(bytes.begin() + t.dataOffset,
+                         bytes.begin() + t.dataOffset + t.dataLength);
+    }
+    return found;
+  };
+  auto sends = [](const std::vector<std::string>& job, const std::string& colour) {
+    return std::any_of(job.begin(), job.end(),
+                       [&](const std::string& l) { return l.find(colour) != std::string::npos; });
+  };
+  std::vector<std::vector<BYTE>> plainPictures;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.option));
+    std::vector<std::u16string> inColour, inBlackAndWhite;
+    const Left left = DocumentSheet({}, [&](HWND sheet) {
+      auto choices = [&] {
+        EXPECT_TRUE(ctl::SelectSheetPage(sheet, 3));
+        HWND list = ctl::FindControl(ctl::CurrentSheetPage(sheet), 3300);
+        const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+        const auto at = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+          return l.starts_with(u"Black Printing\t");
+        });
+        EXPECT_NE(at, lines.end()) << "no Black Printing line";
+        if (at == lines.end()) return std::vector<std::u16string>{};
+        EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
+        const ctl::ControlView value =
+            ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3303));
+        return value.enabled ? value.items : std::vector<std::u16string>{};
+      };
+      inColour = choices();
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+      ASSERT_TRUE(ctl::SelectItemText(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1615),
+                                      u"Black and White"));
+      inBlackAndWhite = choices();
+      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3303),
+                                      row.option));
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_THAT(inColour, ::testing::ElementsAre(u"Off"));
+    EXPECT_THAT(inBlackAndWhite,
+                ::testing::ElementsAre(u"Off", u"Text", u"Graphics", u"Text and Graphics"));
+    EXPECT_EQ(Get(left.settings.get(), DDMID_COLOR_MODE), 1);
+    EXPECT_EQ(Get(left.settings.get(), DDMID_BLACK_PRINTING), row.value);
+    const std::vector<std::string> job =
+        PrintDrawn(reinterpret_cast<const DEVMODEW*>(left.settings.get()), {page});
+    EXPECT_EQ(sends(job, "[200,30,30]"), !row.blackText) << "the text's colour";
+    EXPECT_EQ(sends(job, "[20,60,200]"), !row.blackGraphics) << "the fill's colour";
+    EXPECT_EQ(sends(job, "[0,0,0]"), row.blackText || row.blackGraphics) << "black";
+    EXPECT_TRUE(sends(job, "[255,255,255]")) << "white stays white";
+    const std::vector<std::vector<BYTE>> shown = pictures(lastJob_);
+    EXPECT_FALSE(shown.empty()) << "no picture in the job";
+    if (row.value == 0) {
+      plainPictures = shown;
+    } else {
+      EXPECT_EQ(shown, plainPictures) << "the picture changed";
+    }
+  }
+}
+
+// Leaving black and white turns black printing off: a job in colour
+// carries no choice the sheet did not offer there.
+TEST_F(SheetAnswersTest, LeavingBlackAndWhiteTurnsBlackPrintingOff) {
+  const Left left =
+      DocumentSheet({{DDMID_COLOR_MODE, 1}, {DDMID_BLACK_PRINTING, 3}}, [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+        ASSERT_TRUE(ctl::SelectItemText(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1615),
+                                        u"Color"));
+        ctl::PressSheetButton(sheet, IDOK);
+      });
+  ASSERT_EQ(left.answer, IDOK);
+  EXPECT_EQ(Get(left.settings.get(), DDMID_COLOR_MODE), 2);
+  EXPECT_EQ(Get(left.settings.get(), DDMID_BLACK_PRINTING), 0);
 }
 
 }  // namespace

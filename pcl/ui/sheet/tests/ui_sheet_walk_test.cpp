@@ -460,13 +460,18 @@ class SheetWalkTest : public UiSheetTest {
       if (!ctl::SelectItem(list, static_cast<int>(line))) continue;
       const WORD setting = SettingOf(window, view.id);
       const Act pick{view.id, Act::Kind::kSelect, static_cast<int>(line), {}};
+      const ctl::ControlView values =
+          combo != nullptr ? ctl::ReadControl(GetDlgItem(window, combo->controlId))
+                           : ctl::ControlView{};
+      // A line whose setting offers no other value under the sheet's
+      // settings (the rules leave the others out) has nothing to step to.
+      if (combo != nullptr && values.visible && values.items.size() == 1) continue;
       sheetshot::Change cycle;
       cycle.acts = {pick, {view.id, Act::Kind::kDoubleClick, static_cast<int>(line), {}}};
       cycle.what = std::to_string(view.id) + " line \"" + shown + "\" double-clicked";
       cycle.same_job = SameJob(window, setting, cycle);
       out->push_back(cycle);
       if (combo == nullptr) continue;
-      const ctl::ControlView values = ctl::ReadControl(GetDlgItem(window, combo->controlId));
       if (!values.visible || !values.enabled) continue;
       for (size_t i = 0; i < values.items.size(); ++i) {
         if (static_cast<int>(i) == values.selection) continue;
