@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -200,7 +202,39 @@ std::string PrinterStatusBlock::Field() const {
   return "!" + groups.substr(0, 92) + "!" + groups.substr(92);
 }
 
+namespace {
+
+// A print forks its worker while the printers' threads run. A thread that
+// is inside the allocator when the fork comes leaves the child a lock no
+// one will release (the sanitizers' allocator takes none around a fork),
+// and the worker hangs at its first allocation. The printers' threads
+// hold this gate whenever they work and let it go only while they wait in
+// poll; a fork waits for the gate, so it comes while they wait.
+std::mutex& ForkGate() {
+  static std::mutex gate;
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    ::pthread_atfork([] { gate.lock(); }, [] { gate.unlock(); }, [] { gate.unlock(); });
+  });
+  return gate;
+}
+
+thread_local std::unique_lock<std::mutex>* t_working = nullptr;
+
+// poll() with the fork gate let go while it waits.
+int GatedPoll(pollfd* fds, nfds_t count, int timeout) {
+  if (t_working != nullptr) t_working->unlock();
+  const int ready = ::poll(fds, count, timeout);
+  const int error = errno;
+  if (t_working != nullptr) t_working->lock();
+  errno = error;
+  return ready;
+}
+
+}  // namespace
+
 PrinterSimulator::PrinterSimulator() {
+  ForkGate();
   device_id_ = "MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;";
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -232,7 +266,10 @@ PrinterSimulator::PrinterSimulator() {
     const int task = gettid();
     ctl::WatchPeer(task);
     watched.set_value();
+    std::unique_lock working(ForkGate());
+    t_working = &working;
     Run();
+    t_working = nullptr;
     ctl::ForgetPeer(task);
   });
   watched.get_future().wait();
@@ -680,7 +717,7 @@ std::vector<std::string> PrinterSimulator::Replies() {
 void PrinterSimulator::Run() {
   for (;;) {
     pollfd fds[3] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
-    if (::poll(fds, 3, SendHeldSnmp()) < 0) {
+    if (GatedPoll(fds, 3, SendHeldSnmp()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -798,7 +835,7 @@ void PrinterSimulator::Serve(int fd) {
     pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
     if (closed_in_order) fds[0].events = POLLRDHUP;
     const bool reading = (!stalled && !holding && !pacing) || closed_in_order;
-    if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? 10 : 20) < 0) {
+    if (GatedPoll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? 10 : 20) < 0) {
       if (errno == EINTR) {
         continue;
       }
