@@ -1,6 +1,9 @@
 // Lookups over the value table: a setting's row and address, the size of a
-// value type and the bit of a flag. Linear scans of small constant tables.
+// value type and the bit of a flag, over small constant tables.
 #include "sst_table.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,13 +77,23 @@ BOOL sst_GetTypeSize(WORD /*id*/, WORD type, DWORD* size) {
 
 BOOL sst_GetBitMask(WORD id, DWORD* mask) {
   if (!mask) return FALSE;
-  for (auto table : {sst_DevmodeBitMasks(), sst_PrinterBitMasks(), sst_PrinterBitMasks2()}) {
-    for (const BitMaskEntry& entry : table) {
-      if (entry.id == id) {
-        *mask = entry.mask;
-        return TRUE;
-      }
-    }
-  }
-  return FALSE;
+  // Asked hundreds of times a job: the three tables are searched through
+  // one table sorted by id, made once, the first table that holds an id
+  // giving its bit.
+  static const std::vector<BitMaskEntry> byId = [] {
+    std::vector<BitMaskEntry> all;
+    for (auto table : {sst_DevmodeBitMasks(), sst_PrinterBitMasks(), sst_PrinterBitMasks2()})
+      all.insert(all.end(), table.begin(), table.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const BitMaskEntry& a, const BitMaskEntry& b) { return a.id < b.id; });
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const BitMaskEntry& a, const BitMaskEntry& b) { return a.id == b.id; }),
+              all.end());
+    return all;
+  }();
+  auto found = std::lower_bound(byId.begin(), byId.end(), id,
+                                [](const BitMaskEntry& entry, WORD key) { return entry.id < key; });
+  if (found == byId.end() || found->id != id) return FALSE;
+  *mask = found->mask;
+  return TRUE;
 }

@@ -82,22 +82,24 @@ WORD CheckLayout(DescriptionFile* file) {
 // is not loaded fail later, when they are read.
 WORD CheckIndexTargets(DescriptionFile* index, const DescriptionFile* model,
                        const DescriptionFile* companion) {
+  // The entries (selector, id, offset) are read straight from the bytes
+  // once the whole index is known to lie inside them: a job opens the
+  // description some twenty times, each open walking every entry.
   for (WORD kind : kKindOrder) {
     WORD count = 0;
     if (ddd_SeekKindIndex(index, kind, 4) != DDD_OK || ddd_ReadU16(index, &count) != DDD_OK)
       return DDD_FAILED;
-    for (WORD i = 0; i < count; ++i) {
-      BYTE selector = 0;
-      WORD id = 0;
-      DWORD offset = 0;
-      if (ddd_ReadU8(index, &selector) != DDD_OK || ddd_ReadU16(index, &id) != DDD_OK ||
-          ddd_ReadU32(index, &offset) != DDD_OK) {
-        return DDD_FAILED;
-      }
-      const DescriptionFile* holder = selector == DDD_FILE_MODEL ? model : companion;
+    if (ULONGLONG(index->cursor) + ULONGLONG(count) * kDddIndexEntrySize > index->size)
+      return DDD_FAILED;
+    const BYTE* entry = index->data + index->cursor;
+    for (WORD i = 0; i < count; ++i, entry += kDddIndexEntrySize) {
+      const DescriptionFile* holder = entry[0] == DDD_FILE_MODEL ? model : companion;
       if (!IsLoaded(holder)) continue;
+      const DWORD offset =
+          entry[3] | (entry[4] << 8) | (entry[5] << 16) | (DWORD(entry[6]) << 24);
       if (ULONGLONG(offset) + 6 > holder->size) return DDD_FAILED;
     }
+    index->cursor += DWORD(count) * kDddIndexEntrySize;
   }
   return DDD_OK;
 }

@@ -346,7 +346,12 @@ FaceCache::FaceCache(std::filesystem::path file, std::string build)
     : file_(std::move(file)), build_(std::move(build)) {
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in blocks: the cache is read by every print.
+  std::vector<char> bytes;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block, block + in.gcount());
+  if (in.bad()) return;
   auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_, &read_answers_);
   if (!faces) return;
   for (CachedFace& f : *faces) {
