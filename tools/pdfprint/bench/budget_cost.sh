@@ -6,9 +6,10 @@
 # command and its worker together), wall time and peak memory of each, and
 # this build's as ratios of the other's, with their geometric means. The
 # two builds run in turn, BENCH_ROUNDS rounds (default 9), each print once a
-# round, and the median of each build's rounds counts: a print's time on a
-# shared machine varies by a quarter from one run to the next, and taking
-# the two in turn lets neither have the quieter moments. The worker costs a
+# round (which of the two goes first changes from round to round), and the
+# median of each build's rounds counts: a print's time on a shared machine
+# varies by a quarter from one run to the next, and taking the two in turn
+# lets neither have the quieter moments. The worker costs a
 # process and a few exchanges a page, some milliseconds a print: seen only
 # on prints of tens of milliseconds. The goal: CPU and wall within 10 % of
 # the unwatched print (geometric means). Not run by CI.
@@ -44,15 +45,22 @@ for pdf in "${files[@]}"; do
     "$pdfprint" -q --sysroot "$work/root" "${args[@]}" -o "$work/warm.out" --pages 1 "$pdf"
     "$before" -q --sysroot "$work/root-before" "${args[@]}" -o "$work/warm.out" --pages 1 "$pdf"
     cpus=() walls=() cpusBefore=() wallsBefore=() peakAfter=0 peakBefore=0 failed=0
+    # The order changes from round to round: of two prints run one after
+    # the other, the second is measured faster (by about 2 % here).
     for ((round = 0; round < rounds; round++)); do
-      measure "$work/after.out" "$pdfprint" -q --sysroot "$work/root" "${args[@]}" \
-        --pages "1-$pages" -o "$work/after.out" "$pdf" || { failed=1; break; }
-      cpus+=("$cpu") walls+=("$seconds")
-      peakAfter=$((kilobytes / 1024 > peakAfter ? kilobytes / 1024 : peakAfter))
-      measure "$work/before.out" "$before" -q --sysroot "$work/root-before" "${args[@]}" \
-        --pages "1-$pages" -o "$work/before.out" "$pdf" || { failed=1; break; }
-      cpusBefore+=("$cpu") wallsBefore+=("$seconds")
-      peakBefore=$((kilobytes / 1024 > peakBefore ? kilobytes / 1024 : peakBefore))
+      for build in $([ $((round % 2)) -eq 0 ] && echo after before || echo before after); do
+        if [ "$build" = after ]; then
+          measure "$work/after.out" "$pdfprint" -q --sysroot "$work/root" "${args[@]}" \
+            --pages "1-$pages" -o "$work/after.out" "$pdf" || { failed=1; break 2; }
+          cpus+=("$cpu") walls+=("$seconds")
+          peakAfter=$((kilobytes / 1024 > peakAfter ? kilobytes / 1024 : peakAfter))
+        else
+          measure "$work/before.out" "$before" -q --sysroot "$work/root-before" "${args[@]}" \
+            --pages "1-$pages" -o "$work/before.out" "$pdf" || { failed=1; break 2; }
+          cpusBefore+=("$cpu") wallsBefore+=("$seconds")
+          peakBefore=$((kilobytes / 1024 > peakBefore ? kilobytes / 1024 : peakBefore))
+        fi
+      done
     done
     [ "$failed" -eq 0 ] || continue
     cpuAfter=$(median "${cpus[@]}") wallAfter=$(median "${walls[@]}")
