@@ -28,6 +28,13 @@ using ui_testing::UiSheetTest;
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
+// Fills `area` of a page with `colour`.
+void Fill(HDC dc, const RECT& area, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+}
+
 class SheetAnswersTest : public UiSheetTest {
  protected:
   struct Left {
@@ -483,10 +490,7 @@ TEST_F(SheetAnswersTest, EveryLineOfTheOthersListChangesTheJob) {
   ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
   ctl::SetTickCount(1000);
   auto twoPages = [](HDC dc) {
-    HBRUSH brush = CreateSolidBrush(RGB(20, 60, 200));
-    const RECT area{100, 100, 500, 400};
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    Fill(dc, RECT{100, 100, 500, 400}, RGB(20, 60, 200));
     SetTextColor(dc, RGB(20, 60, 200));
     TextOutW(dc, 100, 600, u"Others", 6);
   };
@@ -573,14 +577,8 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
   ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
   ctl::SetTickCount(1000);
   auto page = [](HDC dc) {
-    HBRUSH blue = CreateSolidBrush(RGB(20, 60, 200));
-    const RECT area{100, 100, 500, 400};
-    FillRect(dc, &area, blue);
-    DeleteObject(blue);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    const RECT inner{200, 200, 300, 300};
-    FillRect(dc, &inner, white);
-    DeleteObject(white);
+    Fill(dc, RECT{100, 100, 500, 400}, RGB(20, 60, 200));
+    Fill(dc, RECT{200, 200, 300, 300}, RGB(255, 255, 255));
     SetTextColor(dc, RGB(200, 30, 30));
     TextOutW(dc, 100, 600, u"Black", 5);
     // A picture of four colours, 2 x 2, bottom-up rows of blue, green, red.
