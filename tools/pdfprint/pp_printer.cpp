@@ -427,9 +427,11 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
     std::istringstream fields(line);
     std::string size, digest, named;
     long long mtime = 0, ctime = 0;
-    if (!(fields >> size >> digest)) continue;
-    if (!earlier && !(fields >> mtime >> ctime)) continue;
-    if (!std::getline(fields >> std::ws, named) || named.empty()) continue;
+    // A line that does not read is a record damaged: the file it named
+    // would go unchecked from then on.
+    if (!(fields >> size >> digest) || (!earlier && !(fields >> mtime >> ctime)) ||
+        !std::getline(fields >> std::ws, named) || named.empty())
+      return recordFile.empty() ? std::string("the install record") : recordFile.string();
     const fs::path file = FromRecord(named);
     const std::optional<FileStamp> now = StampOf(file);
     if (!now) return file.string();

@@ -249,6 +249,19 @@ TEST_F(InstallCheckTest, AFileWhoseTimesChangedIsReadAndOnlyChangedBytesAreDamag
   EXPECT_EQ(ended.err, "");
   EXPECT_THAT(Read(stamp), HasSubstr("installed files:\n"));
 
+  // A record cut after a file's size and digest: the record is damaged,
+  // and the printer installed again with a whole one.
+  const std::string whole = Read(stamp);
+  const std::size_t first = whole.find("installed files:\n") + 17;
+  std::ofstream(stamp, std::ios::binary | std::ios::trunc)
+      << whole.substr(0, whole.find(' ', whole.find(' ', first) + 1)) << "\n";
+  ended = RunProgram(args);
+  EXPECT_EQ(ended.status, kExitPrinted) << ended.err;
+  EXPECT_EQ(ended.err, "pdfprint: " + stamp.string() +
+                           ": damaged; the printer was installed again from the driver's files\n");
+  ended = RunProgram(args);
+  EXPECT_EQ(ended.err, "");
+
   // The same size, other bytes, its time put back as it was: its change
   // time still says it was written.
   std::string bytes = Read(description);
