@@ -117,6 +117,20 @@ bool FillItem(DescriptionDb* db, WORD ddmid, OptionList* head, HMODULE resources
       pictureSize = block->picture.size;
     }
   }
+  // The list's value type says whether its slots hold texts the list owns,
+  // so its items are all texts or all numbers; a pair's two limits are
+  // numbers (its third item keeps no value). A damaged description can break
+  // either: such a list would lose its texts or hand a number out as one.
+  const bool text = type == VALTYPE_STRING;
+  const bool mixed = head->listStyle == CAT_LIST_PAIR
+                         ? i < 2 && text
+                         : i > 0 && text != (head->valueType == VALTYPE_STRING);
+  if (mixed) {
+    if (name != nullptr) GlobalFree(name);
+    if (type == VALTYPE_STRING && value != 0) GlobalFree(reinterpret_cast<void*>(value));
+    if (option != nullptr) ddd_FreeRecordRef(&option);
+    return false;
+  }
   item.name = name;
   head->valueType = type;
   item.value = head->listStyle == CAT_LIST_PAIR && i == 2 ? 0 : value;

@@ -208,3 +208,60 @@ TEST_F(CatIconTest, OptionPicturesBecomeIconsDrawnWithTheirMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rules model damaged: orientation's second option and colour mode's
+// first are texts among numbers, and zoom is a pair whose limits are texts;
+// the job name is a sound pair: two numbers, then its text.
+class CatDamagedListTest : public cat_testing::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    std::string source = cns_testing::kRulesModel;
+    const std::pair<std::string, std::string> edits[] = {
+        {"{label: landscape, name: Landscape, value: {short: 2}}",
+         "{label: landscape, name: Landscape, value: {string: Landscape}}"},
+        {"{label: c_auto, name: Auto, value: {word: 0}}",
+         "{label: c_auto, name: Auto, value: {string: Auto}}"},
+        {"{id: 263, name: Zoom, style: 4,", "{id: 263, name: Zoom, style: 6,"},
+        {"{label: z1, name: \"25\", value: {word: 25}}",
+         "{label: z1, name: \"25\", value: {string: \"25\"}}"},
+        {"{label: z2, name: \"400\", value: {word: 400}}",
+         "{label: z2, name: \"400\", value: {string: \"400\"}}"},
+        {"document_options:\n",
+         "  - {id: 1831, name: Job Name, style: 6, default: 3, options: [n1, z3, job]}\n"
+         "document_options:\n  - {label: job, name: \"\", value: {string: Report}}\n"},
+    };
+    for (const auto& [from, to] : edits) {
+      const size_t at = source.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      source.replace(at, from.size(), to);
+    }
+    Open(u"Damaged", source);
+  }
+};
+
+// Such lists would keep texts no one frees, or hand numbers out as texts:
+// there are none, while the model's sound lists are still built.
+TEST_F(CatDamagedListTest, AListMixingTextsAndNumbersOrAPairWithTextLimitsIsNotBuilt) {
+  const struct {
+    const char* name;
+    WORD ddmid;
+    bool built;
+  } cases[] = {
+      {"a text after a number", DDMID_ORIENTATION, false},
+      {"a text before numbers", 270, false},
+      {"a pair whose limits are texts", 263, false},
+      {"numbers only", DDMID_DUPLEX, true},
+      {"a pair of numbers, then a text", 1831, true},
+  };
+  for (const auto& c : cases) {
+    OptionList* list = cat_BuildOptionList(printer_, db_, c.ddmid, utl_GetResourceModule(), 0,
+                                           nullptr, &settings_, &printer_data_, nullptr);
+    EXPECT_EQ(list != nullptr, c.built) << c.name;
+    cat_FreeOptionList(list);
+  }
+}
+
+}  // namespace
