@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +30,7 @@ using pptest::CommandTest;
 using pptest::Deflated;
 using pptest::PageOf;
 using pptest::StreamObject;
+using pptest::WithoutTimes;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -244,16 +244,6 @@ void CutInHalf(const fs::path& file) {
   cut += ".cut";
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   fs::rename(cut, file);
-}
-
-// A job with the times it names (the time of day in its PJL comment and
-// the PCL XL header's stamp, the milliseconds a page's comment counts, with
-// the length byte before them) blotted out: the command prints on the real
-// clock.
-std::string WithoutTimes(const std::string& job) {
-  static const std::regex kTime("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
-  static const std::regex kElapsed("[\\s\\S]\"\\[[0-9]+ms\\]");
-  return std::regex_replace(std::regex_replace(job, kTime, "hh:mm:ss"), kElapsed, "n\"[ms]");
 }
 
 // A damaged file of an installed printer (a module cut short, its

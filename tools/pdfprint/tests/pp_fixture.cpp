@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -70,6 +71,12 @@ std::string Deflated(std::size_t size, const std::string& unit, const std::strin
   feed(tail.data(), tail.size(), Z_FINISH);
   deflateEnd(&z);
   return out;
+}
+
+std::string WithoutTimes(const std::string& job) {
+  static const std::regex kTime("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  static const std::regex kElapsed("[\\s\\S]\"\\[[0-9]+ms\\]");
+  return std::regex_replace(std::regex_replace(job, kTime, "hh:mm:ss"), kElapsed, "n\"[ms]");
 }
 
 std::string PdfWithPackedObject(const std::vector<std::string>& objects, int packedNumber,

@@ -156,6 +156,12 @@ std::string PdfWithPackedObject(const std::vector<std::string>& objects, int pac
                                 const std::string& head, std::size_t count, const std::string& unit,
                                 const std::string& tail);
 
+// A job with the times it names (the time of day in its PJL comment and
+// the PCL XL header's stamp, the milliseconds a page's comment counts, with
+// the length byte before them) blotted out: the command prints on the real
+// clock.
+std::string WithoutTimes(const std::string& job);
+
 // What pxldump finds wrong with a job: reading it and its full check.
 inline std::vector<std::string> JobProblems(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::string> problems;

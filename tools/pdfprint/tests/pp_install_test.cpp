@@ -186,7 +186,7 @@ TEST_F(InstallCheckTest, AStoreTakenAwayIsNamedAndInstalledAgain) {
     EXPECT_EQ(repaired.err, "pdfprint: " + store.string() +
                                 ": damaged; the printer was installed again from the driver's files\n");
     EXPECT_TRUE(fs::exists(store));
-    EXPECT_EQ(Read(out).size(), job.size());
+    EXPECT_EQ(pptest::WithoutTimes(Read(out)), pptest::WithoutTimes(job));
     // Put right once: the next print says nothing.
     const Ended next = RunProgram(args);
     EXPECT_EQ(next.status, kExitPrinted) << next.err;

@@ -951,11 +951,13 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
     sheetshot::Walker walker(options);
     ASSERT_TRUE(walker.WalkPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument, "document"));
   }
-  for (const auto& [setting, place] : found)
+  for (const auto& [setting, place] : found) {
+    const auto id = setting;
     EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
-                            [&](const Row& r) { return r.setting == setting; }))
+                            [id](const Row& r) { return r.setting == id; }))
         << "no row for the check box \"" << std::string(place.first.begin(), place.first.end())
         << "\" of " << place.second;
+  }
 
   std::vector<std::pair<const Row*, bool>> saved;  // each set's row and its tick after the click
   for (const Row& row : rows) {
