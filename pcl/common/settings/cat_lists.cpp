@@ -32,8 +32,8 @@ constexpr COLORREF kPresetColors[] = {0x0033FF, 0x3399FF, 0x00CCFF, 0x658963,
                                       0xCC6633, 0x93518D, 0x000000};
 
 bool IsPaperList(WORD ddmid) {
-  return ddmid == DDMID_PAPER_SIZE || ddmid == DDMID_OUTPUT_SIZE ||
-         ddmid == DDMID_PAPER_SIZE_2 || (ddmid >= kFirstTraySize && ddmid <= kLastTraySize);
+  return ddmid == DDMID_PAPER_SIZE || ddmid == DDMID_OUTPUT_SIZE || ddmid == DDMID_PAPER_SIZE_2 ||
+         (ddmid >= kFirstTraySize && ddmid <= kLastTraySize);
 }
 
 bool HasOp(const CatalogueEntry* entry, DWORD op) {
@@ -122,12 +122,12 @@ bool FillItem(DescriptionDb* db, WORD ddmid, OptionList* head, HMODULE resources
   // numbers (its third item keeps no value). A damaged description can break
   // either: such a list would lose its texts or hand a number out as one.
   const bool text = type == VALTYPE_STRING;
-  const bool mixed = head->listStyle == CAT_LIST_PAIR
-                         ? i < 2 && text
-                         : i > 0 && text != (head->valueType == VALTYPE_STRING);
-  if (mixed) {
+  const bool unsound = head->listStyle == CAT_LIST_PAIR
+                           ? i < 2 && text
+                           : i > 0 && text != (head->valueType == VALTYPE_STRING);
+  if (unsound) {
     if (name != nullptr) GlobalFree(name);
-    if (type == VALTYPE_STRING && value != 0) GlobalFree(reinterpret_cast<void*>(value));
+    if (text && value != 0) GlobalFree(reinterpret_cast<void*>(value));
     if (option != nullptr) ddd_FreeRecordRef(&option);
     return false;
   }
@@ -237,8 +237,7 @@ OptionList* cat_CreateOptionList(HANDLE printer, DescriptionDb* db, WORD ddmid, 
       return nullptr;
     }
     auto* names = static_cast<LPWSTR>(GlobalAlloc(GPTR, size + sizeof(WCHAR)));
-    if (names == nullptr ||
-        stp_ListStampNames(printer, names, &count, &size, db) != 1) {
+    if (names == nullptr || stp_ListStampNames(printer, names, &count, &size, db) != 1) {
       if (names != nullptr) GlobalFree(names);
       GlobalFree(head);
       return nullptr;
@@ -279,9 +278,9 @@ BOOL cat_InitOptionList(DescriptionDb* db, WORD ddmid, HMODULE resources, Option
 }
 
 BOOL cat_FillOptionItems(DescriptionDb* db, WORD ddmid, OptionList* head, HMODULE resources,
-                         const CatalogueEntry* entry, const LPCWSTR* names,
-                         OptionListExtra* extra, SettingsBuffer* settings,
-                         PrinterData* printerData, const INT* unitOptions) {
+                         const CatalogueEntry* entry, const LPCWSTR* names, OptionListExtra* extra,
+                         SettingsBuffer* settings, PrinterData* printerData,
+                         const INT* unitOptions) {
   if (head == nullptr || head->itemCount <= 0) return FALSE;
   head->items = static_cast<OptionItem*>(
       GlobalAlloc(GPTR, static_cast<size_t>(head->itemCount) * sizeof(OptionItem)));

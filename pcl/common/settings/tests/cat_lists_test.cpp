@@ -21,8 +21,8 @@ using ListHolder = std::unique_ptr<OptionList, ListDeleter>;
 class CatListTest : public RulesTest {
  protected:
   ListHolder Build(WORD ddmid, const INT* units = nullptr) {
-    return ListHolder(cat_BuildOptionList(printer_, db_, ddmid, utl_GetResourceModule(), 0,
-                                          nullptr, &settings_, &printer_data_, units));
+    return ListHolder(cat_BuildOptionList(printer_, db_, ddmid, utl_GetResourceModule(), 0, nullptr,
+                                          &settings_, &printer_data_, units));
   }
   std::vector<std::u16string> Names(const OptionList* list) {
     std::vector<std::u16string> names;
@@ -101,9 +101,8 @@ TEST(CatPresetColorTest, ChoicesAndIndexes) {
     BOOL ok;
     COLORREF color;
   } const cases[] = {
-      {3, -1, TRUE, 0x00CCFF}, {1, -1, TRUE, 0x0033FF}, {7, -1, TRUE, 0x000000},
-      {8, -1, FALSE, 0},       {0, -1, FALSE, 0},       {0, 4, TRUE, 0xCC6633},
-      {0, 7, FALSE, 0},
+      {3, -1, TRUE, 0x00CCFF}, {1, -1, TRUE, 0x0033FF}, {7, -1, TRUE, 0x000000}, {8, -1, FALSE, 0},
+      {0, -1, FALSE, 0},       {0, 4, TRUE, 0xCC6633},  {0, 7, FALSE, 0},
   };
   for (const Case& c : cases) {
     COLORREF color = 0;
@@ -166,8 +165,8 @@ class CatIconTest : public cat_testing::SettingsTest {
     FillDefaults(u"Pictures");
   }
   ListHolder Build(WORD ddmid) {
-    return ListHolder(cat_BuildOptionList(printer_, db_, ddmid, utl_GetResourceModule(), 0,
-                                          nullptr, &settings_, &printer_data_, nullptr));
+    return ListHolder(cat_BuildOptionList(printer_, db_, ddmid, utl_GetResourceModule(), 0, nullptr,
+                                          &settings_, &printer_data_, nullptr));
   }
 };
 
@@ -189,8 +188,10 @@ TEST_F(CatIconTest, OptionPicturesBecomeIconsDrawnWithTheirMask) {
   struct Pixel {
     int x, y;
     COLORREF color;
-  } const pixels[] = {{0, 0, RGB(255, 255, 255)}, {15, 15, RGB(255, 255, 255)},
-                      {2, 8, RGB(0, 0, 255)},     {8, 8, RGB(255, 0, 0)},
+  } const pixels[] = {{0, 0, RGB(255, 255, 255)},
+                      {15, 15, RGB(255, 255, 255)},
+                      {2, 8, RGB(0, 0, 255)},
+                      {8, 8, RGB(255, 0, 0)},
                       {8, 0, RGB(0, 0, 255)}};
   for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(canvas, p.x, p.y), p.color) << p.x << "," << p.y;
   SelectObject(canvas, old);
@@ -250,10 +251,8 @@ TEST_F(CatDamagedListTest, AListMixingTextsAndNumbersOrAPairWithTextLimitsIsNotB
     WORD ddmid;
     bool built;
   } cases[] = {
-      {"a text after a number", DDMID_ORIENTATION, false},
-      {"a text before numbers", 270, false},
-      {"a pair whose limits are texts", 263, false},
-      {"numbers only", DDMID_DUPLEX, true},
+      {"a text after a number", DDMID_ORIENTATION, false}, {"a text before numbers", 270, false},
+      {"a pair whose limits are texts", 263, false},       {"numbers only", DDMID_DUPLEX, true},
       {"a pair of numbers, then a text", 1831, true},
   };
   for (const auto& c : cases) {
