@@ -75,7 +75,7 @@ const AttributeRow* ddd_AttributeRow(WORD item) {
 DWORD ddd_AttributeAreaEnd(DescriptionFile* file) {
   if (file == nullptr || file->loaded == nullptr || file->size < kDddAttributeStart + 4) return 0;
   const BYTE* b = file->data + kDddAttributeStart;
-  DWORD length = b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24);
+  DWORD length = ddd_LoadU32(b);
   ULONGLONG end = ULONGLONG(kDddAttributeStart) + 4 + length;
   return end <= file->size ? static_cast<DWORD>(end) : 0;
 }

@@ -196,7 +196,7 @@ WORD ddd_ReadTypedValue(DescriptionFile* file, TypedValue* value) {
       BYTE b[4] = {};
       ddd_Read(file, b, length);
       *block = type == 1 ? (b[0] != 0 ? 1 : 0)
-                         : (b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24));
+                         : (ddd_LoadU32(b));
       value->value = block;
       value->length = 4;
       value->owned = TRUE;
@@ -341,7 +341,7 @@ WORD ddd_ExpandArrayValue(DescriptionFile* file, TypedValue* value) {
         } else {
           BYTE b[4] = {};
           std::memcpy(b, e, array->elementSize < 4 ? array->elementSize : 4);
-          converted[i] = b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24);
+          converted[i] = ddd_LoadU32(b);
         }
       }
       value->value = converted;

@@ -95,9 +95,7 @@ WORD CheckIndexTargets(DescriptionFile* index, const DescriptionFile* model,
     for (WORD i = 0; i < count; ++i, entry += kDddIndexEntrySize) {
       const DescriptionFile* holder = entry[0] == DDD_FILE_MODEL ? model : companion;
       if (!IsLoaded(holder)) continue;
-      const DWORD offset =
-          entry[3] | (entry[4] << 8) | (entry[5] << 16) | (DWORD(entry[6]) << 24);
-      if (ULONGLONG(offset) + 6 > holder->size) return DDD_FAILED;
+      if (ULONGLONG(ddd_LoadU32(entry + 3)) + 6 > holder->size) return DDD_FAILED;
     }
     index->cursor += DWORD(count) * kDddIndexEntrySize;
   }
@@ -168,8 +166,7 @@ void Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
   try {
     std::lock_guard guard(g_heldLock);
     g_held.push_back(HeldImage{path, bytes, size, 1, {}});
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
 }
 
 // Where the first entry of `id` lies in the index of `count` entries at
@@ -229,7 +226,7 @@ WORD ddd_ReadU16(DescriptionFile* file, WORD* value) {
 WORD ddd_ReadU32(DescriptionFile* file, DWORD* value) {
   BYTE b[4];
   WORD status = ddd_Read(file, b, 4);
-  if (status == DDD_OK) *value = b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24);
+  if (status == DDD_OK) *value = ddd_LoadU32(b);
   return status;
 }
 
@@ -308,7 +305,8 @@ DescriptionShare::DescriptionShare(const DescriptionFile* model, const Descripti
 }
 
 DescriptionShare::DescriptionShare(const DescriptionDb* db)
-    : DescriptionShare(db != nullptr ? db->model : nullptr, db != nullptr ? db->companion : nullptr) {}
+    : DescriptionShare(db != nullptr ? db->model : nullptr,
+                       db != nullptr ? db->companion : nullptr) {}
 
 DescriptionShare::~DescriptionShare() {
   // Scopes end in the reverse order of their making on one thread.

@@ -21,6 +21,11 @@ inline constexpr WORD kDddAttributeCount = 40;
 inline constexpr int kDddScratchSlots = 4;
 inline constexpr DWORD kDddScratchMinimum = 1024;
 
+// The little-endian u32 at b (four bytes the caller has bounded).
+inline DWORD ddd_LoadU32(const BYTE* b) {
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24);
+}
+
 struct ScratchSlot {
   DWORD capacity;
   BYTE* buffer;
