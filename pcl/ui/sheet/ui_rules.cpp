@@ -156,8 +156,8 @@ static_assert(UI_RANGE_SCALED == CNS_RANGE_SCALE && UI_RANGE_MEASURED == CNS_RAN
 void ShowRangeAsTheEditDoes(HWND window, WORD setting, RangeMessage* range) {
   WORD decimals = 0, state = 0;
   ui_FindSettingControl(window, 1, setting, &decimals, &state);
-  const bool builtIn = setting == 306 || setting == 359 || setting == 385 ||
-                       (setting >= 309 && setting <= 311);
+  const bool builtIn =
+      setting == 306 || setting == 359 || setting == 385 || (setting >= 309 && setting <= 311);
   if ((state & UI_RANGE_NO_EDIT) != 0 && !builtIn) state = 0;
   range->decimalPlaces = decimals;
   range->displayFlags = state;
@@ -385,14 +385,10 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
       if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE) {
         // Inside a dialog the notice waits for the dialog's OK: a Cancel
         // takes the change back and has nothing to tell.
-        if (session != nullptr && session->openDialogs > 0) {
-          LPWSTR text = cns_FormatAutoChangeText(utl_GetResourceModule(), &context, &change,
-                                                 holder.list, unitOptions);
-          ui_TellAutoChangeNotice(window, session, text);
-          if (text != nullptr) GlobalFree(text);
-        } else {
-          cns_ShowAutoChangeNotice(window, &context, &change, holder.list, unitOptions);
-        }
+        LPWSTR text = cns_FormatAutoChangeText(utl_GetResourceModule(), &context, &change,
+                                               holder.list, unitOptions);
+        ui_TellAutoChangeNotice(window, session, text);
+        if (text != nullptr) GlobalFree(text);
       }
     }
   }
