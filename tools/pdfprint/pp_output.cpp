@@ -46,20 +46,25 @@ std::filesystem::path NotesFolder() {
 
 // Notes on the system root that this print writes a temporary job file
 // into `folder`: the note holds the folder's path and is held locked while
-// the print lives. Answers the note's descriptor (its path in `note`), or
-// -1.
+// the print lives. It is made under a hidden name and given its own once
+// locked and written, so that no other print takes it for a killed one's.
+// Answers the note's descriptor (its path in `note`), or -1.
 int NoteFolder(const std::string& folder, std::string& note) {
   std::error_code ec;
   std::filesystem::create_directories(NotesFolder(), ec);
-  note = (NotesFolder() / "note-XXXXXX").string();
-  const int fd = ::mkostemp(note.data(), O_CLOEXEC);
+  std::string making = (NotesFolder() / ".note-XXXXXX").string();
+  const int fd = ::mkostemp(making.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  note = (NotesFolder() / std::filesystem::path(making).filename().string().substr(1)).string();
   if (::flock(fd, LOCK_EX) != 0 ||
-      pp_WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(folder.data()), folder.size()}) != 0) {
-    ::unlink(note.c_str());
+      pp_WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(folder.data()), folder.size()}) != 0 ||
+      ::link(making.c_str(), note.c_str()) != 0) {  // never over another print's note
+    ::unlink(making.c_str());
     ::close(fd);
+    note.clear();
     return -1;
   }
+  ::unlink(making.c_str());
   return fd;
 }
 
@@ -68,7 +73,9 @@ int NoteFolder(const std::string& folder, std::string& note) {
 void pp_RemoveKilledJobFiles() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(NotesFolder(), ec)) {
-    // A note still held is a print's that runs.
+    // A note still being made (hidden) or still held is a print's that
+    // runs.
+    if (entry.path().filename().string().starts_with(".")) continue;
     const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -160,7 +167,8 @@ bool JobFile::Create() {
   // holds is litter. Another print's purge may take it between its making
   // and its lock; then its name is gone or names another file, and a new
   // one is made.
-  const std::string hidden = (folder / std::string(".").append(target.filename().string())).string();
+  const std::string hidden =
+      (folder / std::string(".").append(target.filename().string())).string();
   // The folder is noted on the system root before the file is made, so
   // that the next print on the root, into whichever folder, removes the
   // file should this print be killed.
@@ -177,7 +185,8 @@ bool JobFile::Create() {
       return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
                   error);
     }
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
         ::lstat(pattern.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
