@@ -13,12 +13,13 @@
 # the sample's page under a third. Misses are named and the script exits 1.
 # Not run by CI.
 #   tools/pdfprint/bench/fixed_cost.sh
-# BENCH_CORES names the core (default 0; give one core: the two commands
-# must take turns on it). With BENCH_BEFORE another build of the command
+# Pinned to the first core BENCH_CORES names (default 0): the commands
+# take turns on one core. With BENCH_BEFORE another build of the command
 # is measured beside it (see bench_common.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
-export BENCH_CORES=${BENCH_CORES:-0}
+cores=${BENCH_CORES:-0}
+export BENCH_CORES=${cores%%[,-]*}
 # Each round runs each command once; the rounds give the median.
 export BENCH_REPEAT=1
 rounds=${BENCH_ROUNDS:-21}
