@@ -15,8 +15,10 @@
 # page's difference says as much of the renderer as of the job: on text
 # pages and scanned pages the vector job lies up to 13 % further than
 # Ghostscript's, on others closer (docs/printing.md). A scanned page's
-# job is larger than Ghostscript's in the driver's lossless form (delta
-# row for colour images, its rule), so its size goal holds for the same
+# job can be larger than Ghostscript's in the driver's lossless form (the
+# colour one: delta row for colour images, the driver's rule; Ghostscript's
+# run-length packs that scan tighter), so the size
+# goal of a scanned page whose lossless job misses it holds for the same
 # pages printed with --compression jpeg, measured beside it. Raster mode
 # is measured beside it. The geometric means of the ratios close the table;
 # the PDFs that miss a goal are named and the script exits 1. Not run by
@@ -108,8 +110,8 @@ for pdf in "${files[@]}"; do
       if [ "$label" = vector ]; then
         # A ratio of "-" was not measurable (a CPU time below 10 ms).
         [ "$c" = - ] || below "$c" 0.999 || miss "$name: vector mode not cheaper than Ghostscript (cpu ratio $c)"
-        if [ "$who" = after ] && [[ "$name" == scanned-* ]]; then
-          # A scanned photo in the lossless form: its size goal is the JPEG job's.
+        if [ "$who" = after ] && [[ "$name" == scanned-* ]] && ! below "$b" 1; then
+          # A scanned photo larger in the lossless form: its size goal is the JPEG job's.
           measure "$work/jpeg.prn" "$program" -q --sysroot "$root" --mode vector --resolution 600 \
             --compression jpeg "${range[@]}" -o "$work/jpeg.prn" "$pdf" || continue
           j=$(ratio "$bytes" "$gs_b")
