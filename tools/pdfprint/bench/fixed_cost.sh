@@ -90,6 +90,45 @@ for pdf in "${pages[@]}"; do
   done
 done
 
+# Processor time split (perf, where it may sample): the command's own
+# process before it forks its worker, the worker (its threads too) and the
+# command after the fork, each the median of BENCH_SPLITS prints (default
+# 7) sampled every 0.1 ms of processor time; perf's own cost is in them.
+split_cpu() {  # prints "before worker after" in ms for one print of command line "$@"
+  perf record -q -e task-clock -c 100000 -o "$work/split.data" -- "${pin[@]}" "$@" > /dev/null 2>&1 || return 1
+  perf script -i "$work/split.data" --show-task-events -F pid,tid,time,event 2> /dev/null | awk '
+    /PERF_RECORD_COMM exec/ && cmd == "" { split($1, id, "/"); cmd = id[1] }
+    /PERF_RECORD_FORK/ && worker == "" && cmd != "" {
+      split($1, id, "/"); if (id[1] != cmd) next
+      match($0, /FORK\([0-9]+/); worker = substr($0, RSTART + 5, RLENGTH - 5)
+    }
+    /task-clock/ {
+      split($1, id, "/")
+      if (id[1] == cmd) { if (worker == "") b++; else a++ } else if (id[1] == worker) w++
+    }
+    END { printf "%.1f %.1f %.1f\n", b / 10, w / 10, a / 10 }'
+}
+if command -v perf > /dev/null && perf stat -e task-clock true > /dev/null 2>&1; then
+  echo
+  printf "%-12s %-8s %12s %12s %12s   %s\n" page command "before ms" "worker ms" "after ms" \
+    "(processor time sampled by perf, medians of ${BENCH_SPLITS:-7})"
+  for pdf in "${pages[@]}"; do
+    for w in "${who[@]/gs/}"; do
+      [ -n "$w" ] || continue
+      read -r -a line <<< "$(command_of "$w" "$pdf")"
+      befores=() workers=() afters=()
+      for ((i = 0; i < ${BENCH_SPLITS:-7}; i++)); do
+        parts=$(split_cpu "${line[@]}") && [ -n "$parts" ] || continue
+        read -r b0 w0 a0 <<< "$parts"
+        befores+=("$b0") workers+=("$w0") afters+=("$a0")
+      done
+      [ ${#befores[@]} -gt 0 ] || continue
+      printf "%-12s %-8s %12s %12s %12s\n" "$(basename "$pdf")" "$w" "$(median "${befores[@]}")" \
+        "$(median "${workers[@]}")" "$(median "${afters[@]}")"
+    done
+  done
+fi
+
 # Instructions (callgrind): the command's process is dumped as it forks
 # its worker (part 1: before the worker; its last part: after), the
 # worker's counts begin at the fork.
