@@ -9,6 +9,8 @@
 // hidden in the layer: the layer's calls bind to these, which find the
 // real function on first call. A process that already has cairo (a test,
 // a tool that draws itself) shares its one copy.
+#include "system/leak_check.h"
+
 #include <cairo.h>
 
 #include <dlfcn.h>
@@ -22,7 +24,10 @@ namespace {
 // missing linked library would have at its start.
 void* Library() {
   static void* const library = [] {
+    // What loading allocates stays with the library, loaded for good.
+    VORN_LSAN_DISABLE();
     void* opened = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    VORN_LSAN_ENABLE();
     if (opened == nullptr) {
       std::fprintf(stderr, "platform: cannot load cairo: %s\n", ::dlerror());
       std::abort();

@@ -3,6 +3,7 @@
 // <platform/win/gdi_text.h>).
 #include "gdi/gdi_font.h"
 #include "gdi/gdi_font_sfnt.h"
+#include "system/leak_check.h"
 #include "system/state.h"
 #include "platform_shared/utf.h"
 
@@ -17,20 +18,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define VORN_LSAN_DISABLE() __lsan_disable()
-#define VORN_LSAN_ENABLE() __lsan_enable()
-#else
-#define VORN_LSAN_DISABLE()
-#define VORN_LSAN_ENABLE()
-#endif
 
 #include FT_FONT_FORMATS_H
 #include FT_SYSTEM_H
