@@ -3,7 +3,7 @@
 // dialog left with OK or Cancel, and what that leaves behind read back (the
 // settings OK hands back, the messages asked, the printer's forms and a job
 // printed with them).
-#include "ui_fixture.h"
+#include "ui_answers_fixture.h"
 
 #include "ddmid.h"
 #include "description/dm.h"
@@ -24,59 +24,9 @@
 
 namespace {
 
-using ui_testing::UiSheetTest;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-// Fills `area` of a page with `colour`.
-void Fill(HDC dc, const RECT& area, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
-}
-
-class SheetAnswersTest : public UiSheetTest {
- protected:
-  struct Left {
-    INT answer = 0;                   // DocumentPropertiesW's
-    std::unique_ptr<SettingsBuffer> settings;  // what OK handed back, with the extension
-  };
-
-  // Opens the document sheet on the printer's settings with `given` changed,
-  // plays `play` on it (which leaves it as it likes; a sheet still open
-  // afterwards is closed from its frame, as Cancel), and answers what the
-  // sheet handed back.
-  Left DocumentSheet(const std::vector<std::pair<WORD, LONGLONG>>& given,
-                     const std::function<void(HWND sheet)>& play) {
-    auto input = PrinterSettings();
-    for (const auto& [setting, value] : given) Set(input.get(), setting, value);
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
-    std::u16string name = kPrinter;
-    Left left;
-    left.answer = DocumentPropertiesW(nullptr, printer_, name.data(),
-                                      reinterpret_cast<DEVMODEW*>(out.data()),
-                                      reinterpret_cast<DEVMODEW*>(input.get()),
-                                      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
-    left.settings = PrinterSettings();
-    std::memcpy(left.settings.get(), out.data(), out.size());
-    return left;
-  }
-
-  // The control of the window that shows text; fails the test when none.
-  static HWND ByText(HWND window, const std::u16string& text) {
-    HWND control = ctl::FindControlByText(window, text);
-    EXPECT_NE(control, nullptr) << "no control shows \"" << Narrow(text) << "\"";
-    return control;
-  }
-
-  // The texts of the message boxes shown since the last clear.
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls()) texts.push_back(Narrow(call.text));
-    return texts;
-  }
-};
+using ui_testing::Fill;
+using ui_testing::Narrow;
+using ui_testing::SheetAnswersTest;
 
 // A zoomed 2 x 2 poster whose page does not fill its four sheets is a
 // combination the sheet calls unusable: OK says so and leaves the sheet
@@ -561,8 +511,9 @@ TEST_F(SheetAnswersTest, ThePagesShowWhatIsSet) {
 // Black printing belongs to black and white printing: chosen on the Others
 // list, the text, the graphics or both print every colour but white as
 // black instead of as its gray, and the picture prints as without it. In
-// colour the list offers no choice of it, and a choice made in black and
-// white goes when the sheet leaves black and white.
+// colour the list has no line for it (a line of one choice only offers
+// nothing), and a choice made in black and white goes when the sheet
+// leaves black and white.
 TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
   struct Row {
     const char16_t* option;
@@ -613,6 +564,8 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
     SCOPED_TRACE(Narrow(row.option));
     std::vector<std::u16string> inColour, inBlackAndWhite;
     const Left left = DocumentSheet({}, [&](HWND sheet) {
+      // The choices the Others list's Black Printing line offers; none
+      // while it has no line.
       auto choices = [&] {
         EXPECT_TRUE(ctl::SelectSheetPage(sheet, 3));
         HWND list = ctl::FindControl(ctl::CurrentSheetPage(sheet), 3300);
@@ -620,7 +573,6 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
         const auto at = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
           return l.starts_with(u"Black Printing\t");
         });
-        EXPECT_NE(at, lines.end()) << "no Black Printing line";
         if (at == lines.end()) return std::vector<std::u16string>{};
         EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
         const ctl::ControlView value =
@@ -637,7 +589,8 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
       ctl::PressSheetButton(sheet, IDOK);
     });
     ASSERT_EQ(left.answer, IDOK);
-    EXPECT_THAT(inColour, ::testing::ElementsAre(u"Off"));
+    // In colour it offers nothing to choose: the line is not there.
+    EXPECT_THAT(inColour, ::testing::IsEmpty());
     EXPECT_THAT(inBlackAndWhite,
                 ::testing::ElementsAre(u"Off", u"Text", u"Graphics", u"Text and Graphics"));
     EXPECT_EQ(Get(left.settings.get(), DDMID_COLOR_MODE), 1);
