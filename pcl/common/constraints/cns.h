@@ -257,9 +257,10 @@ WORD cns_RecheckSettings(HANDLE printer, const SettingsContext* context, const W
 // every rule that holds over the settings as they stand, whatever order
 // they were made in, and settles them: a rule with actions that leave the
 // settings that must stay (the change just made, the printer's own) takes
-// its actions, else the setting it hangs on goes back to its default (or
-// the first of its options the rules let it take). What cannot be settled
-// so is refused.
+// its actions (those the model makes on its own, classes 4 and 9, before
+// those it would ask about), else the setting it hangs on goes back to its
+// default (or the first of its options the rules let it take). What cannot
+// be settled so is refused.
 
 // Which rules the gate looks at: those of the document's settings (their
 // conditions may read the printer's), or those of the printer's own
@@ -297,11 +298,11 @@ void cns_InitSettlement(CnsSettlement* settlement);
 void cns_ClearSettlement(CnsSettlement* settlement);
 
 // Settles the rules of scope that hold, never writing the kept settings (or,
-// in a document, the printer's). CNS_OK when none holds any more (what was
-// written is in the settlement); CNS_REFUSE when one cannot be settled (the
-// settings keep what was written so far: a caller that refuses puts them
-// back); 1 missing arguments or a failed read or write; 2 an evaluation
-// error.
+// in a document, the printer's): step by step, a step whose way on settles
+// nothing taken back and the next tried. The context holds whole buffers.
+// CNS_OK when none holds any more (what was written is in the settlement);
+// CNS_REFUSE when no way settles them (the settings are as they were); 1
+// missing arguments or a failed read or write; 2 an evaluation error.
 WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
                      const WORD* kept, WORD keptCount, CnsSettlement* settlement);
 

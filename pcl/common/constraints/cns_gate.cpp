@@ -19,10 +19,6 @@ struct ListDeleter {
 };
 using ListHolder = std::unique_ptr<ConflictList, ListDeleter>;
 
-// Passes over the settings before a settling that does not end is given up:
-// every pass writes at least one setting that stays written.
-constexpr int kMostPasses = 64;
-
 // A setting of the printer's own lives in the PrinterData block: it reads
 // there without a SettingsBuffer.
 bool IsPrinterSetting(const SettingsContext* context, WORD ddmid) {
@@ -33,6 +29,11 @@ bool IsPrinterSetting(const SettingsContext* context, WORD ddmid) {
 }
 
 bool IsText(WORD type) { return type == VALTYPE_STRING || type == VALTYPE_LOGFONT; }
+
+// The classes whose changes the model makes without asking.
+bool IsAutomatic(WORD ruleClass) {
+  return ruleClass == CNS_CLASS_AUTO || ruleClass == CNS_CLASS_AUTO_NOTICE;
+}
 
 // Two numbers of possibly different types hold the same value.
 bool SameNumber(WORD typeA, const ULONGLONG& a, WORD typeB, const ULONGLONG& b) {
@@ -114,10 +115,21 @@ WORD FindHeld(HANDLE printer, const SettingsContext* context, WORD scope,
   return CNS_OK;
 }
 
+// What a settling wrote, and what a notice names of it.
+struct Steps {
+  std::vector<WORD> changed;
+  std::vector<WORD> told;
+  void Add(WORD ddmid, bool tell) {
+    if (std::find(changed.begin(), changed.end(), ddmid) == changed.end()) changed.push_back(ddmid);
+    if (tell && std::find(told.begin(), told.end(), ddmid) == told.end()) told.push_back(ddmid);
+  }
+};
+
 // Writes the actions of a held rule unless one of them would write a kept
-// setting (or write nothing new). 1 written, 0 not usable, else an error.
+// setting (or one of the other scope). 1 written, 0 not usable, else an
+// error.
 WORD TakeActions(const SettingsContext* context, WORD scope, const CnsHeldRule& held,
-                 const std::vector<WORD>& kept, CnsSettlement* settlement) {
+                 const std::vector<WORD>& kept, Steps* steps) {
   CnsRuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, held.rule));
   if (!rule) return CNS_ERROR + 1;
   if (rule->actionCount == 0 || rule->actions == nullptr) return 0;
@@ -130,15 +142,10 @@ WORD TakeActions(const SettingsContext* context, WORD scope, const CnsHeldRule& 
   CnsIdList written;
   cns_InitIdList(&written, CNS_INVOLVED_LIST_SLOTS);
   const WORD applied = cns_ApplyRuleActions(context, rule.get(), &written);
-  WORD answer = applied == 4 ? 1 : CNS_ERROR + 1;
-  for (WORD i = 0; answer == 1 && i < written.count; ++i) {
-    if (cns_AddIdToList(&settlement->changed, written.ids[i]) == 2 ||
-        (held.ruleClass != CNS_CLASS_AUTO &&
-         cns_AddIdToList(&settlement->told, written.ids[i]) == 2))
-      answer = CNS_ERROR + 1;
-  }
+  for (WORD i = 0; applied == 4 && i < written.count; ++i)
+    steps->Add(written.ids[i], held.ruleClass != CNS_CLASS_AUTO);
   cns_ClearIdList(&written);
-  return answer;
+  return applied == 4 ? 1 : CNS_ERROR + 1;
 }
 
 // A value of setting's option at position that no condition rule of it
@@ -172,7 +179,7 @@ bool FreeOption(HANDLE printer, const SettingsContext* context, WORD setting, WO
 // options that no rule of it refuses. 1 written, 0 nothing to take, else
 // an error.
 WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRule& held,
-                 CnsSettlement* settlement) {
+                 Steps* steps) {
   WORD type = 0;
   ULONGLONG now = 0;
   if (cns_ReadSetting(context, held.setting, &type, &now) != 0 || IsText(type)) return 0;
@@ -202,10 +209,79 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
   if (!found) return 0;
   const SettingChange change{held.setting, type, &wanted};
   if (cns_WriteChange(context, &change) != CNS_OK) return CNS_ERROR + 1;
-  if (cns_AddIdToList(&settlement->changed, held.setting) == 2 ||
-      cns_AddIdToList(&settlement->told, held.setting) == 2)
-    return CNS_ERROR + 1;
+  steps->Add(held.setting, true);
   return 1;
+}
+
+// The settling: the rules that hold are settled one step at a time, each
+// step a rule's actions or a setting's default that the step fixes for the
+// steps after it; a step whose way on cannot settle everything is taken
+// back and the next one tried. The steps in *steps; the first rule left
+// holding where no way settles it in *blocked.
+struct Search {
+  HANDLE printer;
+  const SettingsContext* context;
+  WORD scope;
+  std::vector<WORD> hosts;
+  int budget;  // steps tried before the search gives up
+};
+constexpr int kDeepestSettling = 8;
+constexpr int kMostSettlingSteps = 64;
+
+WORD Settle(Search& search, const std::vector<WORD>& fixed, int depth, Steps* steps,
+            CnsHeldRule* blocked) {
+  const SettingsContext* context = search.context;
+  std::vector<CnsHeldRule> held;
+  if (const WORD status = FindHeld(search.printer, context, search.scope, search.hosts, &held);
+      status != CNS_OK)
+    return status;
+  if (held.empty()) return CNS_OK;
+  *blocked = held.front();
+  if (depth == 0) return CNS_REFUSE;
+  auto isFixed = [&](WORD ddmid) { return std::find(fixed.begin(), fixed.end(), ddmid) != fixed.end(); };
+  // The steps to try, in order: the actions the model takes on its own
+  // (silently or with a notice), those it would ask about, then each held
+  // rule's setting back to its default.
+  struct Step {
+    const CnsHeldRule* rule;
+    bool actions;
+  };
+  std::vector<Step> tries;
+  for (const bool automatic : {true, false})
+    for (const CnsHeldRule& h : held)
+      if (IsAutomatic(h.ruleClass) == automatic) tries.push_back({&h, true});
+  for (const CnsHeldRule& h : held)
+    if (!isFixed(h.setting) && std::none_of(tries.begin(), tries.end(), [&](const Step& t) {
+          return !t.actions && t.rule->setting == h.setting;
+        }))
+      tries.push_back({&h, false});
+  for (const Step& step : tries) {
+    if (--search.budget < 0) return CNS_REFUSE;
+    const SettingsBuffer settings = *context->settings;
+    const PrinterData printerData = *context->printerData;
+    Steps taken;
+    const WORD wrote = step.actions ? TakeActions(context, search.scope, *step.rule, fixed, &taken)
+                                    : TakeDefault(search.printer, context, *step.rule, &taken);
+    if (wrote > 1) return CNS_FAILED;
+    if (wrote == 1) {
+      std::vector<WORD> deeper(fixed);
+      deeper.insert(deeper.end(), taken.changed.begin(), taken.changed.end());
+      Steps rest;
+      CnsHeldRule left{};
+      const WORD status = Settle(search, deeper, depth - 1, &rest, &left);
+      if (status == CNS_OK) {
+        for (const WORD ddmid : taken.changed)
+          steps->Add(ddmid, std::find(taken.told.begin(), taken.told.end(), ddmid) != taken.told.end());
+        for (const WORD ddmid : rest.changed)
+          steps->Add(ddmid, std::find(rest.told.begin(), rest.told.end(), ddmid) != rest.told.end());
+        return CNS_OK;
+      }
+      if (status != CNS_REFUSE) return status;
+    }
+    *context->settings = settings;
+    *context->printerData = printerData;
+  }
+  return CNS_REFUSE;
 }
 
 }  // namespace
@@ -245,37 +321,20 @@ WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
     return CNS_FAILED;
   settlement->blockedSetting = 0;
   settlement->blockedRule = 0;
-  const std::vector<WORD> hosts = RuleHosts(context->db);
-  // What a pass wrote stays: a later rule never undoes an earlier one.
-  std::vector<WORD> fixed(kept, kept + keptCount);
-  std::vector<CnsHeldRule> held;
-  for (int pass = 0; pass < kMostPasses; ++pass) {
-    held.clear();
-    if (const WORD status = FindHeld(printer, context, scope, hosts, &held); status != CNS_OK)
-      return status;
-    if (held.empty()) return CNS_OK;
-    const WORD before = settlement->changed.count;
-    // A rule whose actions settle it, first; else a setting that is free to
-    // go back to its default.
-    bool settled = false;
-    for (const CnsHeldRule& h : held) {
-      const WORD taken = TakeActions(context, scope, h, fixed, settlement);
-      if (taken > 1) return CNS_FAILED;
-      if ((settled = taken == 1)) break;
-    }
-    for (size_t i = 0; !settled && i < held.size(); ++i) {
-      if (std::find(fixed.begin(), fixed.end(), held[i].setting) != fixed.end()) continue;
-      const WORD taken = TakeDefault(printer, context, held[i], settlement);
-      if (taken > 1) return CNS_FAILED;
-      settled = taken == 1;
-    }
-    if (!settled) break;
-    for (WORD i = before; i < settlement->changed.count; ++i)
-      if (std::find(fixed.begin(), fixed.end(), settlement->changed.ids[i]) == fixed.end())
-        fixed.push_back(settlement->changed.ids[i]);
+  Search search{printer, context, scope, RuleHosts(context->db), kMostSettlingSteps};
+  Steps steps;
+  CnsHeldRule blocked{};
+  const WORD status = Settle(search, std::vector<WORD>(kept, kept + keptCount), kDeepestSettling,
+                             &steps, &blocked);
+  if (status == CNS_REFUSE) {
+    settlement->blockedSetting = blocked.setting;
+    settlement->blockedRule = blocked.rule;
+    return CNS_REFUSE;
   }
-  // A rule no pass could settle (or passes that never end) refuses.
-  settlement->blockedSetting = held.empty() ? 0 : held.front().setting;
-  settlement->blockedRule = held.empty() ? 0 : held.front().rule;
-  return CNS_REFUSE;
+  if (status != CNS_OK) return status;
+  for (const WORD ddmid : steps.changed)
+    if (cns_AddIdToList(&settlement->changed, ddmid) == 2) return CNS_ERROR;
+  for (const WORD ddmid : steps.told)
+    if (cns_AddIdToList(&settlement->told, ddmid) == 2) return CNS_ERROR;
+  return CNS_OK;
 }

@@ -134,9 +134,10 @@ void fav_FillChooser(UiDispatchContext* context, FavoritesWorkArea* area, UINT m
                           static_cast<WORD>(entry->number), scratch.get(), nullptr, nullptr,
                           nullptr, static_cast<WORD>(area->maximum)) &&
         !dm_CompareSettings(context->settings, scratch.get(), context->printerData)) {
-      // Settings that were never the set's: the sheet does not use it.
+      // A user's set the settings never came from is not the sheet's: the
+      // chooser names none (a factory set stays named, as changed).
       area->edited = 1;
-      area->foreign = 1;
+      if (entry->userFlag == 1) area->foreign = 1;
     }
   }
   if (area->foreign != 0) chosen = -1;

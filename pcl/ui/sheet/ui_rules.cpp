@@ -488,6 +488,7 @@ INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settin
     const SettingsContext context{db, settings, printerData};
     if (!SettlesAfter(printer, context, GateScope(session), {setting, type, value}, holder.list))
       result->state = CNS_CLASS_FORBIDDEN;
+
   }
   return 0;
 }

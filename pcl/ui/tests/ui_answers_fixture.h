@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,25 @@ class SheetAnswersTest : public UiSheetTest {
     HWND control = ctl::FindControlByText(window, text);
     EXPECT_NE(control, nullptr) << "no control shows \"" << Narrow(text) << "\"";
     return control;
+  }
+
+  // On the printer sheet, the installed option of the line named `line`
+  // takes `value`; the sheet is left with OK.
+  void SetPrinterOption(const char16_t* line, const char16_t* value) {
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      HWND list = ctl::FindControl(page, 1046);
+      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+      const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::u16string& l) {
+        return l.starts_with(std::u16string(line) + u"\t");
+      });
+      ASSERT_NE(at, lines.end()) << Narrow(line);
+      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
+      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), value)) << Narrow(value);
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    ASSERT_TRUE(ShowPrinterProperties(printer_));
   }
 
   // The texts of the message boxes shown since the last clear.

@@ -49,10 +49,21 @@ TEST_F(M640xeGateTest, EveryForbiddenCombinationIsSettledWithoutTouchingWhatMust
        {{DDMID_DUPLEX_UNIT, 0}, {DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}}, {},
        CNS_GATE_DOCUMENT, CNS_OK, {{DDMID_DUPLEX, kSimplex}, {DDMID_LAYOUT, kNormal}},
        {DDMID_DUPLEX, DDMID_LAYOUT}},
+      // ...also where 2-sided printing went first: the booklet rather than
+      // the unit's rule gives way.
+      {"a 1-sided booklet without the duplex unit",
+       {{DDMID_DUPLEX_UNIT, 0}, {DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kSimplex}}, {},
+       CNS_GATE_DOCUMENT, CNS_OK, {{DDMID_DUPLEX, kSimplex}, {DDMID_LAYOUT, kNormal}},
+       {DDMID_LAYOUT}},
       {"a booklet chosen without the duplex unit",
        {{DDMID_DUPLEX_UNIT, 0}, {DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}},
        {DDMID_LAYOUT, DDMID_DUPLEX}, CNS_GATE_DOCUMENT, CNS_REFUSE,
        {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}}, {}},
+      // What the model changes on its own comes before what it would ask:
+      // a booklet turns 2-sided printing on rather than going.
+      {"a booklet printed 1-sided", {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kSimplex}}, {},
+       CNS_GATE_DOCUMENT, CNS_OK, {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}},
+       {DDMID_DUPLEX}},
       // A booklet's pages per sheet follow it silently.
       {"a booklet of 2 pages per sheet", {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge},
                                           {DDMID_PAGES_PER_SHEET, 2}},

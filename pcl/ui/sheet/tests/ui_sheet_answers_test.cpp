@@ -308,27 +308,31 @@ TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) 
 }
 
 // The booklet's sets in the layout dialog: the count line tells the sheets
-// and pages of a set as the job takes them for the choice (the printer's
-// count for "Sheets per Set", the dialog's own for "Sets by Count", none
-// while sets are off), the dialog's own count is enabled only where the job
-// uses it, and the line stands on its own, not beside "Booklet Header
-// Last", which the M640xe lacks and the dialog shows disabled.
+// and pages of a set as the job makes them for the choice (at most the
+// printer's count for "Sheets per Set", whose sets the job makes even; the
+// dialog's own for "Sets by Count", every set but the last; none while
+// sets are off), the dialog's own count is shown only where the job uses
+// it, and "Booklet Header Last", which the M640xe lacks, is not shown.
 TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
   constexpr WORD kSplit = 446, kOwnCount = 323;
   struct Row {
     const char16_t* choice;
+    const char16_t* printerCount;  // the printer sheet's "Booklet Sheets per Set"
     const char16_t* count;
-    bool ownCountEnabled;
+    bool ownCountShown;
     LONGLONG split;
   } const rows[] = {
-      {u"Off", u"", false, 0},
-      {u"Sheets per Set", u"5 sheets / 20 pages", false, 1},
-      {u"Sets by Count", u"3 sheets / 12 pages", true, 2},
+      {u"Off", u"5", u"", false, 0},
+      {u"Sheets per Set", u"5", u"Sheets in a set: up to 5 (20 pages), the sets made even", false,
+       1},
+      {u"Sheets per Set", u"2", u"Sheets in a set: up to 2 (8 pages), the sets made even", false, 1},
+      {u"Sheets per Set", u"1", u"Sheets in a set: up to 1 (4 pages), the sets made even", false, 1},
+      {u"Sets by Count", u"5", u"Sheets in a set: 3 (12 pages), the last set the rest", true, 2},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(Narrow(row.choice));
+    SCOPED_TRACE(Narrow(row.choice) + " " + Narrow(row.printerCount));
+    SetPrinterOption(u"Booklet Sheets per Set", row.printerCount);
     ctl::ControlView count, own, headerLast;
-    RECT countArea{}, headerArea{};
     const Left left = DocumentSheet(
         {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
         [&](HWND sheet) {
@@ -337,18 +341,18 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
             count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
             own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
             headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
-            GetWindowRect(ctl::FindControl(dialog, 1777), &countArea);
-            GetWindowRect(ctl::FindControl(dialog, 1521), &headerArea);
             EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
           });
           EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
           ctl::PressSheetButton(sheet, IDOK);
         });
     EXPECT_EQ(Narrow(count.text), Narrow(row.count));
-    EXPECT_EQ(own.enabled, row.ownCountEnabled);
-    EXPECT_FALSE(headerLast.enabled);
-    EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
-        << "the count line shares its line with Booklet Header Last";
+    EXPECT_EQ(own.visible, row.ownCountShown);
+    EXPECT_EQ(own.enabled, row.ownCountShown);
+    if (row.ownCountShown) {
+      EXPECT_EQ(own.text, u"3");
+    }
+    EXPECT_FALSE(headerLast.visible);
     ASSERT_EQ(left.answer, IDOK);
     EXPECT_EQ(Get(left.settings.get(), kSplit), row.split);
   }
@@ -370,21 +374,7 @@ TEST_F(SheetAnswersTest, WithoutTheDuplexUnitNothingIsPrintedTwoSided) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.unit));
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
-      HWND page = ctl::CurrentSheetPage(sheet);
-      HWND list = ctl::FindControl(page, 1046);
-      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
-      const auto line = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
-        return l.starts_with(u"Duplex Unit\t");
-      });
-      ASSERT_NE(line, lines.end());
-      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(line - lines.begin())));
-      // The value of the line chosen, in the combo box beside the list.
-      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), row.unit));
-      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
-    });
-    ASSERT_TRUE(ShowPrinterProperties(printer_));
+    SetPrinterOption(u"Duplex Unit", row.unit);
     std::vector<std::u16string> offered;
     const Left left = DocumentSheet({{DDMID_DUPLEX, 2}}, [&](HWND sheet) {
       offered = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1012)).items;

@@ -92,25 +92,6 @@ class SheetOrdersTest : public SheetAnswersTest {
     return made;
   }
 
-  // On the printer sheet, the installed option of the line named `line`
-  // takes `value`; the sheet is left with OK.
-  void SetPrinterOption(const char16_t* line, const char16_t* value) {
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
-      HWND page = ctl::CurrentSheetPage(sheet);
-      HWND list = ctl::FindControl(page, 1046);
-      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
-      const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::u16string& l) {
-        return l.starts_with(std::u16string(line) + u"\t");
-      });
-      ASSERT_NE(at, lines.end()) << Narrow(line);
-      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
-      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), value)) << Narrow(value);
-      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
-    });
-    ASSERT_TRUE(ShowPrinterProperties(printer_));
-  }
-
   // The sheet painted as it is shown: what it tells on opening is told.
   static void Shown(HWND sheet) {
     ctl::DrawWindow(sheet);
@@ -286,66 +267,6 @@ TEST_F(SheetOrdersTest, ATray2DocumentLosesItsTrayWithTheOptionalTray) {
   EXPECT_EQ(Get(reopened.settings.get(), DDMID_PAPER_SOURCE), kAuto);
   const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(tray2.left.settings.get()), 1);
   EXPECT_FALSE(Contains(job, "MediaSource=ubyte(5)")) << "printed from tray 2";
-}
-
-// The booklet dialog's count line says what the job makes of the sets
-// chosen: at most the printer's count of sheets a set, the sets made even;
-// or the dialog's own count, shown beside it only for sets by count.
-TEST_F(SheetOrdersTest, TheBookletsSetLineSaysWhatTheJobMakes) {
-  struct Row {
-    const char* name;
-    const char16_t* printerCount;  // the printer sheet's "Booklet Sheets per Set"
-    const char16_t* sets;          // the radio button chosen
-    const char16_t* line;
-    bool countShown;
-  };
-  const Row rows[] = {
-      {"five", u"5", u"Sheets per Set", u"Sheets in a set: up to 5 (20 pages), the sets made even",
-       false},
-      {"two", u"2", u"Sheets per Set", u"Sheets in a set: up to 2 (8 pages), the sets made even",
-       false},
-      {"one", u"1", u"Sheets per Set", u"Sheets in a set: up to 1 (4 pages), the sets made even",
-       false},
-      {"by count", u"2", u"Sets by Count", u"Sheets in a set: 5 (20 pages), the last set the rest",
-       true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    SetPrinterOption(u"Booklet Sheets per Set", row.printerCount);
-    std::u16string line;
-    ctl::ControlView count;
-    DocumentSheet({{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}, {323, 5}},
-                  [&](HWND sheet) {
-                    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
-                      EXPECT_TRUE(ctl::Click(ByText(dialog, row.sets)));
-                      line = ctl::ReadControl(ctl::FindControl(dialog, 1777)).text;
-                      count = ctl::ReadControl(ctl::FindControl(dialog, 1501));
-                      EXPECT_TRUE(ctl::Click(ByText(dialog, u"Cancel")));
-                    });
-                    EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
-                    ctl::PressSheetButton(sheet, IDCANCEL);
-                  });
-    EXPECT_EQ(line, row.line) << Narrow(line);
-    EXPECT_EQ(count.visible, row.countShown);
-    if (row.countShown) {
-      EXPECT_TRUE(count.enabled);
-      EXPECT_EQ(count.text, u"5");
-    }
-  }
-}
-
-// Booklet Header Last is a feature the M640xe lacks: its box is not shown.
-TEST_F(SheetOrdersTest, TheBookletDialogShowsNoHeaderLastOnTheM640xe) {
-  ctl::ControlView box;
-  DocumentSheet({{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}}, [&](HWND sheet) {
-    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
-      box = ctl::ReadControl(ctl::FindControl(dialog, 1521));
-      EXPECT_TRUE(ctl::Click(ByText(dialog, u"Cancel")));
-    });
-    EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
-    ctl::PressSheetButton(sheet, IDCANCEL);
-  });
-  EXPECT_FALSE(box.visible);
 }
 
 }  // namespace
