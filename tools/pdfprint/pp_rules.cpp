@@ -117,14 +117,14 @@ std::string SettledRefusal(const SettingsContext* context, WORD setting, WORD ru
   LONG size = 0;
   ULONGLONG value = 0;
   std::unique_ptr<ConflictList, ListDeleter> fired(cns_CreateConflictList());
-  if (!fired || dm_GetValue(setting, context->settings, context->printerData, &type, &size,
-                            &value) != 0 ||
+  if (!fired ||
+      dm_GetValue(setting, context->settings, context->printerData, &type, &size, &value) != 0 ||
       cns_AddRuleToConflictList(fired.get(), CNS_CONDITION_RULES, rule) != 0)
     return SettingText(context, setting, nullptr) + " conflicts with the other settings";
   static constexpr INT kMillimetres[2] = {0, 0};
   const SettingChange change{setting, type, &value};
-  LPWSTR summary = cns_FormatConflictSummary(utl_GetResourceModule(), context, &change,
-                                             fired.get(), kMillimetres);
+  LPWSTR summary = cns_FormatConflictSummary(utl_GetResourceModule(), context, &change, fired.get(),
+                                             kMillimetres);
   const std::string line = summary != nullptr ? Utf8(summary)
                                               : SettingText(context, setting, nullptr) +
                                                     " conflicts with the other settings";

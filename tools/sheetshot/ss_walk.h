@@ -86,7 +86,16 @@ struct WalkOptions {
 struct Act {
   // kSelectText picks the entry that reads `text`; kClickText clicks the
   // control of the window that shows `text` (id unused).
-  enum class Kind { kSelect, kClick, kDoubleClick, kArrow, kType, kScroll, kSelectText, kClickText };
+  enum class Kind {
+    kSelect,
+    kClick,
+    kDoubleClick,
+    kArrow,
+    kType,
+    kScroll,
+    kSelectText,
+    kClickText
+  };
   int id = 0;
   Kind kind = Kind::kClick;
   int argument =

@@ -303,8 +303,8 @@ void cns_ClearSettlement(CnsSettlement* settlement);
 // CNS_OK when none holds any more (what was written is in the settlement);
 // CNS_REFUSE when no way settles them (the settings are as they were); 1
 // missing arguments or a failed read or write; 2 an evaluation error.
-WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
-                     const WORD* kept, WORD keptCount, CnsSettlement* settlement);
+WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope, const WORD* kept,
+                     WORD keptCount, CnsSettlement* settlement);
 
 // Replaces an action's placeholder value (types 2 and 3 only): -32768 by
 // the default of ddmid, -32767 by the default paper size. 0 done or nothing

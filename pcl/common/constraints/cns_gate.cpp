@@ -94,10 +94,9 @@ WORD FindHeld(HANDLE printer, const SettingsContext* context, WORD scope,
     // The rules of the option the setting holds, then those of its record.
     for (const WORD selector : {WORD{0}, WORD{1}}) {
       cns_ClearConflictList(list.get());
-      const WORD status =
-          cns_CheckChange(CNS_MODE_CHECK, printer, context->db, context->settings,
-                          context->printerData, nullptr, host, type, &value, list.get(), nullptr,
-                          selector);
+      const WORD status = cns_CheckChange(CNS_MODE_CHECK, printer, context->db, context->settings,
+                                          context->printerData, nullptr, host, type, &value,
+                                          list.get(), nullptr, selector);
       if (status != CNS_OK) return status;
       for (WORD r = 0; r < list->conditionRules.count; ++r) {
         const WORD number = list->conditionRules.ids[r];
@@ -169,9 +168,10 @@ bool FreeOption(HANDLE printer, const SettingsContext* context, WORD setting, WO
   if (value != nullptr) GlobalFree(value);
   if (!read) return false;
   ListHolder list(cns_CreateConflictList());
-  return list && cns_CheckChange(CNS_MODE_CHECK, printer, context->db, context->settings,
-                                 context->printerData, nullptr, setting, type, slot, list.get(),
-                                 nullptr, 0) == CNS_OK &&
+  return list &&
+         cns_CheckChange(CNS_MODE_CHECK, printer, context->db, context->settings,
+                         context->printerData, nullptr, setting, type, slot, list.get(), nullptr,
+                         0) == CNS_OK &&
          list->conditionRules.count == 0;
 }
 
@@ -199,8 +199,8 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
   if (block != nullptr) GlobalFree(block);
   WORD count = 0, style = 0, status = 0;
   DescriptionRecord* record = nullptr;
-  if (!found && ddd_GetSettingInfo(context->db, held.setting, &style, &count, nullptr, &record,
-                                   &status)) {
+  if (!found &&
+      ddd_GetSettingInfo(context->db, held.setting, &style, &count, nullptr, &record, &status)) {
     for (WORD position = 1; !found && position <= count; ++position)
       found = FreeOption(printer, context, held.setting, type, position, &wanted) &&
               !SameNumber(type, wanted, type, now);
@@ -238,7 +238,9 @@ WORD Settle(Search& search, const std::vector<WORD>& fixed, int depth, Steps* st
   if (held.empty()) return CNS_OK;
   *blocked = held.front();
   if (depth == 0) return CNS_REFUSE;
-  auto isFixed = [&](WORD ddmid) { return std::find(fixed.begin(), fixed.end(), ddmid) != fixed.end(); };
+  auto isFixed = [&](WORD ddmid) {
+    return std::find(fixed.begin(), fixed.end(), ddmid) != fixed.end();
+  };
   // The steps to try, in order: the actions the model takes on its own
   // (silently or with a notice), those it would ask about, then each held
   // rule's setting back to its default.
@@ -271,9 +273,11 @@ WORD Settle(Search& search, const std::vector<WORD>& fixed, int depth, Steps* st
       const WORD status = Settle(search, deeper, depth - 1, &rest, &left);
       if (status == CNS_OK) {
         for (const WORD ddmid : taken.changed)
-          steps->Add(ddmid, std::find(taken.told.begin(), taken.told.end(), ddmid) != taken.told.end());
+          steps->Add(ddmid,
+                     std::find(taken.told.begin(), taken.told.end(), ddmid) != taken.told.end());
         for (const WORD ddmid : rest.changed)
-          steps->Add(ddmid, std::find(rest.told.begin(), rest.told.end(), ddmid) != rest.told.end());
+          steps->Add(ddmid,
+                     std::find(rest.told.begin(), rest.told.end(), ddmid) != rest.told.end());
         return CNS_OK;
       }
       if (status != CNS_REFUSE) return status;
@@ -315,8 +319,8 @@ void cns_ClearSettlement(CnsSettlement* settlement) {
   settlement->blockedRule = 0;
 }
 
-WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
-                     const WORD* kept, WORD keptCount, CnsSettlement* settlement) {
+WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope, const WORD* kept,
+                     WORD keptCount, CnsSettlement* settlement) {
   if (!cns_ContextComplete(context) || settlement == nullptr || (kept == nullptr && keptCount > 0))
     return CNS_FAILED;
   settlement->blockedSetting = 0;
@@ -324,8 +328,8 @@ WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
   Search search{printer, context, scope, RuleHosts(context->db), kMostSettlingSteps};
   Steps steps;
   CnsHeldRule blocked{};
-  const WORD status = Settle(search, std::vector<WORD>(kept, kept + keptCount), kDeepestSettling,
-                             &steps, &blocked);
+  const WORD status =
+      Settle(search, std::vector<WORD>(kept, kept + keptCount), kDeepestSettling, &steps, &blocked);
   if (status == CNS_REFUSE) {
     settlement->blockedSetting = blocked.setting;
     settlement->blockedRule = blocked.rule;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 struct RecordDeleter {
   void operator()(DescriptionRecord* r) const {
     if (r != nullptr) ddd_FreeRecord(&r, -1);

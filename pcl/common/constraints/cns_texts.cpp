@@ -167,7 +167,6 @@ bool AddSetting(Lines& lines, HMODULE module, const SettingsContext* context, WO
   return true;
 }
 
-
 // The actions of the listed kind-7 rules whose class passes keep.
 bool RuleActionLines(Lines& lines, HMODULE module, const SettingsContext* context,
                      const CnsIdList& rules, const INT* units, int onlyClass = -1) {
@@ -597,8 +596,8 @@ LPWSTR cns_FormatLinkedOptionText(HMODULE module, const SettingsContext* context
   // The first condition on the binding edge or the staple setting names
   // the position the change moves.
   for (WORD r = 0; r < conflicts->conditionRules.count; ++r) {
-    CnsRuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE,
-                                 conflicts->conditionRules.ids[r]));
+    CnsRuleHolder rule(
+        cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, conflicts->conditionRules.ids[r]));
     if (!rule) return nullptr;
     for (WORD c = 0; c < rule->conditionCount; ++c) {
       const WORD ddmid = rule->conditions[c].condition.ddmid;
@@ -697,8 +696,8 @@ LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
   summary += rest;
   // A rule without conditions names nothing else: its own text says why.
   if (first && conflicts->conditionRules.count > 0) {
-    CnsRuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE,
-                                 conflicts->conditionRules.ids[0]));
+    CnsRuleHolder rule(
+        cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, conflicts->conditionRules.ids[0]));
     if (rule && rule->text != nullptr && rule->text[0] != 0)
       summary += std::u16string(u" (") + rule->text + u")";
   }

@@ -212,9 +212,8 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
   const bool taken =
       ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
                             setting, type, &wanted, &check) == 0 &&
-      ui_HandleValueConflict(context->window, context->db, context->settings,
-                             context->printerData, setting, type, size, &wanted, &check,
-                             &changed) == CNS_WRITTEN;
+      ui_HandleValueConflict(context->window, context->db, context->settings, context->printerData,
+                             setting, type, size, &wanted, &check, &changed) == CNS_WRITTEN;
   if (!taken) {
     ui_FreeNoResult(changed);
     return 1;

@@ -394,10 +394,12 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler, &kSheetsPerSetEdit),
-    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler, &pg_UpDown),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler,
+           &pg_UpDown),
     pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
-    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler, &pg_StateText),
+    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler,
+           &pg_StateText),
     pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
     pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
     pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
@@ -497,10 +499,14 @@ INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext* context, UINT message, WPARAM
   if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 321, &type) &&
       pg_ReadInt(context, 446, &split)) {
     const bool used = type == 2 && split == 2;
+    // Its label follows the setting's display state, drawn after this.
+    if (!used) ui_SetSettingDisplayState(context->window, record->keys[0].id, UI_STATE_HIDDEN);
+    HWND edit = GetDlgItem(context->window, record->controlId);
     for (const INT id : {kSheetsPerSetLabel, record->controlId, kSheetsPerSetRange}) {
       HWND control = GetDlgItem(context->window, id);
       if (control == nullptr) continue;
-      if (!used) EnableWindow(control, FALSE);
+      // Shown again, the label is as enabled as the edit it names.
+      EnableWindow(control, used && edit != nullptr && IsWindowEnabled(edit));
       ShowWindow(control, used ? SW_SHOW : SW_HIDE);
     }
   }

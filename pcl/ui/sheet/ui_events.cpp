@@ -120,8 +120,7 @@ bool ui_SettleJobRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settin
   const SettingsContext context{db, settings, printerData};
   CnsSettlement settled;
   cns_InitSettlement(&settled);
-  const WORD status =
-      cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT, nullptr, 0, &settled);
+  const WORD status = cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT, nullptr, 0, &settled);
   cns_ClearSettlement(&settled);
   return status == CNS_OK;
 }

@@ -560,8 +560,7 @@ INT_PTR ui_DoButtonAction(UiDispatchContext* context, UINT message, WPARAM wPara
       // The dialog's settings leave it only as a combination the rules allow.
       const INT_PTR refused =
           Dispatch(context, UI_MSG_VALIDATE, 0, 0) != 0 ||
-                  !ui_SettleSheetRules(dialog, context->db, context->settings,
-                                       context->printerData)
+                  !ui_SettleSheetRules(dialog, context->db, context->settings, context->printerData)
               ? 1
               : 0;
       if (refused == 0) {

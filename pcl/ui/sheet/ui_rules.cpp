@@ -258,18 +258,18 @@ WORD ApplyResolvedChanges(const SettingsContext& context, const SettingChange& c
   return CNS_WRITTEN;
 }
 
-
 // The gate's scope for the sheet a window belongs to: a device sheet sets
 // the printer's own settings, a document sheet the document's.
 WORD GateScope(const UiSheetSession* session) {
-  return session != nullptr && (session->sheetMode & 1) == 0 ? CNS_GATE_PRINTER
-                                                             : CNS_GATE_DOCUMENT;
+  return session != nullptr && (session->sheetMode & 1) == 0 ? CNS_GATE_PRINTER : CNS_GATE_DOCUMENT;
 }
 
 // The settings a change starts from, to put back when it is refused.
 struct SettingsBackup {
   SettingsBackup(SettingsBuffer* s, PrinterData* p)
-      : settings(s), printerData(p), savedSettings(new (std::nothrow) SettingsBuffer(*s)),
+      : settings(s),
+        printerData(p),
+        savedSettings(new (std::nothrow) SettingsBuffer(*s)),
         savedData(new (std::nothrow) PrinterData(*p)) {}
   bool Taken() const { return savedSettings != nullptr && savedData != nullptr; }
   void PutBack() const {
@@ -341,6 +341,19 @@ void Remember(UiAutoChanges* memory, const SettingsBackup& backup, const Setting
   }
 }
 
+// Shows in a warning box the rule a settlement stopped at, `change` being
+// the combination as the rule names it.
+void ShowSettleRefusal(HWND window, const SettingsContext& context, const SettingChange& change,
+                       const CnsSettlement& settled, const INT* unitOptions) {
+  LPWSTR text = cns_FormatSettleRefusal(utl_GetResourceModule(), &context, &change,
+                                        settled.blockedSetting, settled.blockedRule, unitOptions);
+  WCHAR caption[128] = {};
+  if (HMODULE resources = utl_GetResourceModule())
+    LoadStringW(resources, kIdsCaption, caption, 128);
+  if (text != nullptr) MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
+  ui_FreeNoResult(text);
+}
+
 // After a change is written with what its own rules bring: what leaving
 // the old value takes back, then the gate over the whole settings, which
 // may change other settings (told in the notice) or refuse the change,
@@ -368,16 +381,7 @@ WORD SettleChange(HWND window, UiSheetSession* session, HANDLE printer,
                                       static_cast<WORD>(kept.size()), &settled);
   if (status != CNS_OK) {
     backup.PutBack();
-    if (status == CNS_REFUSE) {
-      LPWSTR text = cns_FormatSettleRefusal(utl_GetResourceModule(), &context, &change,
-                                            settled.blockedSetting, settled.blockedRule,
-                                            unitOptions);
-      WCHAR caption[128] = {};
-      if (HMODULE resources = utl_GetResourceModule())
-        LoadStringW(resources, kIdsCaption, caption, 128);
-      if (text != nullptr) MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
-      ui_FreeNoResult(text);
-    }
+    if (status == CNS_REFUSE) ShowSettleRefusal(window, context, change, settled, unitOptions);
     cns_ClearSettlement(&settled);
     return status == CNS_REFUSE ? CNS_REFUSE : 1;
   }
@@ -395,9 +399,9 @@ WORD SettleChange(HWND window, UiSheetSession* session, HANDLE printer,
   // the change back and has nothing to tell.
   const bool notice = conflicts->status == CNS_CLASS_AUTO_NOTICE;
   if (notice || !told.empty()) {
-    LPWSTR text = cns_FormatAutoChangeNotice(utl_GetResourceModule(), &context,
-                                             notice ? conflicts : nullptr, told.data(),
-                                             static_cast<WORD>(told.size()), unitOptions);
+    LPWSTR text =
+        cns_FormatAutoChangeNotice(utl_GetResourceModule(), &context, notice ? conflicts : nullptr,
+                                   told.data(), static_cast<WORD>(told.size()), unitOptions);
     ui_TellAutoChangeNotice(window, session, text);
     if (text != nullptr) GlobalFree(text);
   }
@@ -488,7 +492,6 @@ INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settin
     const SettingsContext context{db, settings, printerData};
     if (!SettlesAfter(printer, context, GateScope(session), {setting, type, value}, holder.list))
       result->state = CNS_CLASS_FORBIDDEN;
-
   }
   return 0;
 }
@@ -573,8 +576,8 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
           result = status;
       }
       if (result == CNS_WRITTEN)
-        result = SettleChange(window, session, printer, context, change, backup, holder.list,
-                              &ids, unitOptions);
+        result = SettleChange(window, session, printer, context, change, backup, holder.list, &ids,
+                              unitOptions);
     }
   }
   cns_FreeTextPrompt(&prompt);
@@ -677,18 +680,11 @@ bool ui_SettleSheetRules(HWND window, DescriptionDb* db, SettingsBuffer* setting
     ULONGLONG value = 0;
     WORD type = 0;
     LONG size = 0;
-    LPWSTR text = nullptr;
-    if (status == CNS_REFUSE &&
-        dm_GetValue(settled.blockedSetting, settings, printerData, &type, &size, &value) ==
-            DMA_STATUS_OK) {
+    if (status == CNS_REFUSE && dm_GetValue(settled.blockedSetting, settings, printerData, &type,
+                                            &size, &value) == DMA_STATUS_OK) {
       const SettingChange change{settled.blockedSetting, type, &value};
-      text = cns_FormatSettleRefusal(utl_GetResourceModule(), &context, &change,
-                                     settled.blockedSetting, settled.blockedRule, unitOptions);
+      ShowSettleRefusal(window, context, change, settled, unitOptions);
     }
-    WCHAR caption[128] = {};
-    if (HMODULE resources = utl_GetResourceModule()) LoadStringW(resources, kIdsCaption, caption, 128);
-    if (text != nullptr) MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
-    ui_FreeNoResult(text);
   }
   cns_ClearSettlement(&settled);
   return kept;

@@ -210,7 +210,7 @@ INT ui_ValidateWholeSettings(BOOL alignWithForms, HMODULE resources, HANDLE prin
   const SettingsContext context{db, settings, printerData};
   const WORD gate = printer != nullptr ? cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT,
                                                          nullptr, 0, &settled)
-                                        : CNS_OK;
+                                       : CNS_OK;
   for (WORD i = 0; gate == CNS_OK && i < settled.changed.count; ++i)
     AddChanged(&changed, settled.changed.ids[i]);
   cns_ClearSettlement(&settled);

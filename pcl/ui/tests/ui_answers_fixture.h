@@ -56,10 +56,9 @@ class SheetAnswersTest : public UiSheetTest {
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
     std::u16string name = kPrinter;
     Left left;
-    left.answer = DocumentPropertiesW(nullptr, printer_, name.data(),
-                                      reinterpret_cast<DEVMODEW*>(out.data()),
-                                      reinterpret_cast<DEVMODEW*>(in.data()),
-                                      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    left.answer = DocumentPropertiesW(
+        nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     left.settings = PrinterSettings();
     std::memcpy(left.settings.get(), out.data(), out.size());
     return left;
@@ -94,7 +93,8 @@ class SheetAnswersTest : public UiSheetTest {
   // The texts of the message boxes shown since the last clear.
   static std::vector<std::string> Boxes() {
     std::vector<std::string> texts;
-    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls()) texts.push_back(Narrow(call.text));
+    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls())
+      texts.push_back(Narrow(call.text));
     return texts;
   }
 };

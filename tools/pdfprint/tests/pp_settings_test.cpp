@@ -24,6 +24,15 @@ namespace {
 
 using pptest::CommandTest;
 
+// The DEVMODE the command makes for `args` (the PDF's name added): the
+// line it refuses them with, empty when it made one.
+std::string DevmodeOf(std::vector<std::string> args, std::vector<BYTE>& devmode) {
+  args.push_back("x.pdf");
+  ParseResult parsed = pp_ParseOptions(args);
+  if (!parsed.error.empty()) return "options: " + parsed.error;
+  return pp_MakeDevmode(parsed.options, devmode);
+}
+
 TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
   bool installed = false;
@@ -69,12 +78,8 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   auto settings = std::make_unique<SettingsBuffer>();
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    std::vector<std::string> args = c.args;
-    args.push_back("x.pdf");
-    ParseResult parsed = pp_ParseOptions(args);
-    ASSERT_EQ(parsed.error, "");
     std::vector<BYTE> devmode;
-    ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), c.error);
+    ASSERT_EQ(DevmodeOf(c.args, devmode), c.error);
     if (!c.error.empty()) continue;
     ASSERT_GE(devmode.size(), SETTINGS_DEVMODE_SIZE);
     std::memset(settings.get(), 0, sizeof(SettingsBuffer));
@@ -91,10 +96,15 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   FreeLibrary(store);
 }
 
+// A suite of its own: the printer's sheet it shows leaves the platform's
+// per-thread sheet list allocated, which the leak check of a print's
+// worker (a fork of the test) would report in the suites after it.
+class CommandRulesTest : public CommandTest {};
+
 // The command's options together pass the gate the sheets pass at OK: with
 // the duplex unit taken away on the printer's sheet, what needs it is
 // refused whatever else was asked, and the rest prints as the sheet would.
-TEST_F(CommandTest, WhatTheSheetsRulesForbidTheCommandRefusesToo) {
+TEST_F(CommandRulesTest, WhatTheSheetsRulesForbidTheCommandRefusesToo) {
   ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
   bool installed = false;
   ASSERT_EQ(pp_InstallPrinter(installed), "");
@@ -139,12 +149,8 @@ TEST_F(CommandTest, WhatTheSheetsRulesForbidTheCommandRefusesToo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    std::vector<std::string> args = c.args;
-    args.push_back("x.pdf");
-    ParseResult parsed = pp_ParseOptions(args);
-    ASSERT_EQ(parsed.error, "");
     std::vector<BYTE> devmode;
-    const std::string error = pp_MakeDevmode(parsed.options, devmode);
+    const std::string error = DevmodeOf(c.args, devmode);
     if (c.error.empty()) {
       EXPECT_EQ(error, "");
     } else {

@@ -439,7 +439,7 @@ TEST_F(M640xeJobTest, TheBypassTraysPaperTypeReachesTheJob) {
     int sourceClass;  // of the owner attribute: 8 plain, 9 transparency, 10 thick and special
     bool twoSided;    // with 2-sided printing asked
   } rows[] = {
-      {"plain paper", 0, 8, true},  {"thick 1", 1, 10, true},  {"thick 2", 2, 10, true},
+      {"plain paper", 0, 8, true},   {"thick 1", 1, 10, true}, {"thick 2", 2, 10, true},
       {"transparency", 3, 9, false}, {"labels", 7, 10, false}, {"envelope", 8, 10, false},
   };
   for (const auto& row : rows) {
@@ -450,9 +450,12 @@ TEST_F(M640xeJobTest, TheBypassTraysPaperTypeReachesTheJob) {
     ExpectWellFormed(run);
     const Lines frame = run.Frame();
     const std::string owner = ",1," + std::to_string(row.sourceClass) + ",";
-    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [&](const std::string& line) {
-      return line.find("@JOWN=") != std::string::npos && line.find(owner) != std::string::npos;
-    })) << "no owner attribute with " << owner;
+    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(),
+                            [&](const std::string& line) {
+                              return line.find("@JOWN=") != std::string::npos &&
+                                     line.find(owner) != std::string::npos;
+                            }))
+        << "no owner attribute with " << owner;
     const bool duplexOn = std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
       return line.find("DUPLEX=ON") != std::string::npos;
     });

@@ -106,7 +106,7 @@ TEST_F(OptionsPageTest, TheStoredNumberMakesTheBookletsSets) {
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
-  EXPECT_EQ(sets, u"Sheets in a set: up to 3 (12 pages), the sets made even");
+  EXPECT_EQ(sets, u"Sheets in a set: up to 3 (12 pages), made even");
 }
 
 }  // namespace

@@ -323,16 +323,16 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
     LONGLONG split;
   } const rows[] = {
       {u"Off", u"5", u"", false, 0},
-      {u"Sheets per Set", u"5", u"Sheets in a set: up to 5 (20 pages), the sets made even", false,
-       1},
-      {u"Sheets per Set", u"2", u"Sheets in a set: up to 2 (8 pages), the sets made even", false, 1},
-      {u"Sheets per Set", u"1", u"Sheets in a set: up to 1 (4 pages), the sets made even", false, 1},
-      {u"Sets by Count", u"5", u"Sheets in a set: 3 (12 pages), the last set the rest", true, 2},
+      {u"Sheets per Set", u"5", u"Sheets in a set: up to 5 (20 pages), made even", false, 1},
+      {u"Sheets per Set", u"2", u"Sheets in a set: up to 2 (8 pages), made even", false, 1},
+      {u"Sheets per Set", u"1", u"Sheets in a set: up to 1 (4 pages), made even", false, 1},
+      {u"Sets by Count", u"5", u"Sheets in a set: 3 (12 pages), but the last", true, 2},
+      {u"Sheets per Set", u"15", u"Sheets in a set: up to 15 (60 pages), made even", false, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.choice) + " " + Narrow(row.printerCount));
     SetPrinterOption(u"Booklet Sheets per Set", row.printerCount);
-    ctl::ControlView count, own, headerLast;
+    ctl::ControlView count, own, ownLabel, headerLast;
     const Left left = DocumentSheet(
         {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
         [&](HWND sheet) {
@@ -340,6 +340,7 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
             EXPECT_TRUE(ctl::Click(ByText(dialog, row.choice)));
             count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
             own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
+            ownLabel = ctl::ReadControl(ctl::FindControl(dialog, 1500));
             headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
             EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
           });
@@ -349,6 +350,8 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
     EXPECT_EQ(Narrow(count.text), Narrow(row.count));
     EXPECT_EQ(own.visible, row.ownCountShown);
     EXPECT_EQ(own.enabled, row.ownCountShown);
+    EXPECT_EQ(ownLabel.visible, row.ownCountShown);
+    EXPECT_EQ(ownLabel.enabled, row.ownCountShown);
     if (row.ownCountShown) {
       EXPECT_EQ(own.text, u"3");
     }

@@ -18,9 +18,9 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using ui_testing::Narrow;
 using ui_testing::SheetAnswersTest;
-using ::testing::HasSubstr;
 
 constexpr LONGLONG kSimplex = 1, kLongEdge = 2;
 constexpr LONGLONG kAuto = 7, kTray2 = 3, kBypass = 4;
@@ -117,14 +117,20 @@ TEST_F(SheetOrdersTest, TwoSidedPrintingNeverReachesAJobOnMediaTheDuplexUnitDoes
   };
   const Row rows[] = {
       {"Long Edge, then transparencies in Source... and Yes",
-       {TwoSided(u"Long Edge"), BypassPaper(u"Transparency", IDYES)}, 3, "2-Sided Printing : Off"},
+       {TwoSided(u"Long Edge"), BypassPaper(u"Transparency", IDYES)},
+       3,
+       "2-Sided Printing : Off"},
       {"Long Edge, then envelopes in Source...",
-       {TwoSided(u"Long Edge"), BypassPaper(u"Envelope", 0)}, 8, "2-Sided Printing : Off"},
+       {TwoSided(u"Long Edge"), BypassPaper(u"Envelope", 0)},
+       8,
+       "2-Sided Printing : Off"},
       {"Long Edge, then labels in Source... and No, then the bypass tray as the source",
-       {TwoSided(u"Long Edge"), BypassPaper(u"Labels", IDNO), PaperSource(u"Bypass Tray")}, 7,
+       {TwoSided(u"Long Edge"), BypassPaper(u"Labels", IDNO), PaperSource(u"Bypass Tray")},
+       7,
        "2-Sided Printing : Off"},
       {"transparencies from the bypass tray, then Long Edge",
-       {BypassPaper(u"Transparency", IDYES), TwoSided(u"Long Edge")}, 3,
+       {BypassPaper(u"Transparency", IDYES), TwoSided(u"Long Edge")},
+       3,
        "2-Sided Printing cannot be changed"},
   };
   for (const Row& row : rows) {
@@ -154,12 +160,12 @@ TEST_F(SheetOrdersTest, ASavedSetOfAForbiddenPairIsSettledWhenChosen) {
   order[0] = 1;
   ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
   const Made made = Take({}, {[](HWND sheet) {
-                            ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
-                            // OK stores the corrected set.
-                            ctl::QueueMessageBoxAnswer(IDOK);
-                            EXPECT_TRUE(ctl::SelectItemText(
-                                ctl::FindControl(ctl::CurrentSheetPage(sheet), 1013), u"Slides"));
-                          }});
+                           ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+                           // OK stores the corrected set.
+                           ctl::QueueMessageBoxAnswer(IDOK);
+                           EXPECT_TRUE(ctl::SelectItemText(
+                               ctl::FindControl(ctl::CurrentSheetPage(sheet), 1013), u"Slides"));
+                         }});
   ASSERT_EQ(made.left.answer, IDOK);
   EXPECT_TRUE(Told(made.boxes, "2-Sided Printing : Off")) << ::testing::PrintToString(made.boxes);
   EXPECT_EQ(Get(made.left.settings.get(), DDMID_PAPER_SOURCE), kBypass);
@@ -228,9 +234,13 @@ TEST_F(SheetOrdersTest, LeavingALayoutTakesBackWhatEnteringItChanged) {
   const Row rows[] = {
       {"a booklet, then a poster", {Layouts({u"Booklet", u"Poster"})}, kSimplex, true},
       {"a booklet, then back to normal, in two visits",
-       {Layouts({u"Booklet"}), Layouts({u"Normal"})}, kSimplex, true},
+       {Layouts({u"Booklet"}), Layouts({u"Normal"})},
+       kSimplex,
+       true},
       {"Long Edge chosen, then a booklet and a poster",
-       {TwoSided(u"Long Edge"), Layouts({u"Booklet", u"Poster"})}, kLongEdge, false},
+       {TwoSided(u"Long Edge"), Layouts({u"Booklet", u"Poster"})},
+       kLongEdge,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -680,7 +680,8 @@ class SheetWalkTest : public UiSheetTest {
     if (setting == 0 || setting >= UI_ITEM_FIRST) return {};
     std::u16string shown = change.to;
     HWND control = GetDlgItem(window, id);
-    if (shown.empty() && control != nullptr && change.acts.back().kind == sheetshot::Act::Kind::kClick) {
+    if (shown.empty() && control != nullptr &&
+        change.acts.back().kind == sheetshot::Act::Kind::kClick) {
       const ctl::ControlView view = ctl::ReadControl(control);
       const DWORD type = view.style & BS_TYPEMASK;
       if (view.class_name == u"Button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON))
@@ -707,7 +708,8 @@ class SheetWalkTest : public UiSheetTest {
     for (WORD position = 1; position <= rules; ++position) {
       DescriptionRecord* record = nullptr;
       if (ddd_GetRecordByIndex(1, db_->model, db_->companion, DDD_KIND_CONDITION_RULE, position,
-                               &record) != 0 || record == nullptr)
+                               &record) != 0 ||
+          record == nullptr)
         continue;
       const auto* rule = static_cast<const ConstraintRule*>(record);
       std::vector<WORD> settings{rule->condition.ddmid};
@@ -889,9 +891,12 @@ TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrde
       if (name.empty() || !change.target.starts_with(prefix)) continue;
       sheetshot::Change made = change;
       sheetshot::Act& act = made.acts.back();
-      if (act.kind == sheetshot::Act::Kind::kSelect) act.kind = sheetshot::Act::Kind::kSelectText;
-      else if (act.kind == sheetshot::Act::Kind::kClick) act.kind = sheetshot::Act::Kind::kClickText;
-      else continue;
+      if (act.kind == sheetshot::Act::Kind::kSelect)
+        act.kind = sheetshot::Act::Kind::kSelectText;
+      else if (act.kind == sheetshot::Act::Kind::kClick)
+        act.kind = sheetshot::Act::Kind::kClickText;
+      else
+        continue;
       act.text = name;
       made.target = target;
       return made;
@@ -922,7 +927,8 @@ TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrde
   // What a document left: no combination the rules forbid, and a job that
   // says 2-sided exactly when the settings do.
   auto check = [&](const std::string& how, const sheetshot::Outcome& outcome) {
-    for (const std::string& conflict : Conflicts(outcome)) failures.push_back(how + ": " + conflict);
+    for (const std::string& conflict : Conflicts(outcome))
+      failures.push_back(how + ": " + conflict);
     if (outcome.settings.size() != sizeof(SettingsBuffer)) return;
     std::vector<BYTE> bytes(outcome.settings.begin(), outcome.settings.end());
     LONGLONG sides = 0;
@@ -936,13 +942,15 @@ TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrde
   size_t made = 0;
   for (const Combination& c : combinations) {
     std::vector<std::pair<WORD, LONGLONG>> printer, own;
-    for (const auto& value : c.values) (IsPrinterSetting(value.first) ? printer : own).push_back(value);
+    for (const auto& value : c.values)
+      (IsPrinterSetting(value.first) ? printer : own).push_back(value);
     // A value the sheet offers no control for (a line it leaves out as the
     // settings stand) is one the sheet does not let the user make: the
     // orders are made without it.
     std::vector<sheetshot::Change> inOrder;
     for (const auto& value : own)
-      if (const std::optional<sheetshot::Change> change = changeFor(value)) inOrder.push_back(*change);
+      if (const std::optional<sheetshot::Change> change = changeFor(value))
+        inOrder.push_back(*change);
     if (inOrder.empty()) continue;
     // The orders: the rule's own setting first, then last.
     for (const bool ownFirst : {true, false}) {
@@ -961,8 +969,8 @@ TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrde
         }
       }
       bool all = false;
-      const sheetshot::Outcome outcome = document.MakeInTurn(
-          kPrinter, ctl::PrinterSheet::kDocument, changes, sweep, nullptr, &all);
+      const sheetshot::Outcome outcome = document.MakeInTurn(kPrinter, ctl::PrinterSheet::kDocument,
+                                                             changes, sweep, nullptr, &all);
       made += all ? 1 : 0;
       check(c.name + (ownFirst ? ", its setting first" : ", its setting last"), outcome);
     }
@@ -996,22 +1004,22 @@ TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrde
         }
     setPrinter(installed);
     bool all = false;
-    const sheetshot::Outcome before = document.MakeInTurn(
-        kPrinter, ctl::PrinterSheet::kDocument, inOrder, sweep, nullptr, &all);
+    const sheetshot::Outcome before =
+        document.MakeInTurn(kPrinter, ctl::PrinterSheet::kDocument, inOrder, sweep, nullptr, &all);
     EXPECT_TRUE(all) << c.name << " with the printer's option installed";
     setPrinter(printer);
-    std::vector<BYTE> devmode(before.settings.begin(),
-                              before.settings.begin() +
-                                  std::min(before.settings.size(), SETTINGS_DEVMODE_SIZE));
+    std::vector<BYTE> devmode(
+        before.settings.begin(),
+        before.settings.begin() + std::min(before.settings.size(), SETTINGS_DEVMODE_SIZE));
     devmode.resize(SETTINGS_DEVMODE_SIZE);
     std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
     ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
     std::u16string name = kPrinter;
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
-                                  reinterpret_cast<DEVMODEW*>(out.data()),
-                                  reinterpret_cast<DEVMODEW*>(devmode.data()),
-                                  DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
-              IDOK);
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                            reinterpret_cast<DEVMODEW*>(devmode.data()),
+                            DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
     sheetshot::Outcome reopened;
     std::vector<BYTE> whole(sizeof(SettingsBuffer), 0);
     std::memcpy(whole.data(), out.data(), out.size());
