@@ -332,7 +332,7 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.choice) + " " + Narrow(row.printerCount));
     SetPrinterOption(u"Booklet Sheets per Set", row.printerCount);
-    ctl::ControlView count, own, ownLabel, headerLast;
+    ctl::ControlView count, own, ownLabel, ownRange, headerLast;
     const Left left = DocumentSheet(
         {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
         [&](HWND sheet) {
@@ -341,6 +341,7 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
             count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
             own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
             ownLabel = ctl::ReadControl(ctl::FindControl(dialog, 1500));
+            ownRange = ctl::ReadControl(ctl::FindControl(dialog, 1503));
             headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
             EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
           });
@@ -352,6 +353,7 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
     EXPECT_EQ(own.enabled, row.ownCountShown);
     EXPECT_EQ(ownLabel.visible, row.ownCountShown);
     EXPECT_EQ(ownLabel.enabled, row.ownCountShown);
+    EXPECT_EQ(ownRange.visible, row.ownCountShown);
     if (row.ownCountShown) {
       EXPECT_EQ(own.text, u"3");
     }
