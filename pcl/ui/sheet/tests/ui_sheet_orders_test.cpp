@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,31 @@ TEST_F(SheetOrdersTest, TwoSidedPrintingNeverReachesAJobOnMediaTheDuplexUnitDoes
     EXPECT_TRUE(Told(made.boxes, row.told)) << ::testing::PrintToString(made.boxes);
     EXPECT_TRUE(Contains(made.job, "@PJL SET DUPLEX=OFF"));
     EXPECT_FALSE(Contains(made.job, "DUPLEX=ON"));
+  }
+}
+
+// The bypass tray's paper type chosen on the sheet reaches the job's
+// header as the class of its source: plain paper 8, transparencies 9,
+// thick and special media 10.
+TEST_F(SheetOrdersTest, TheBypassTraysPaperTypeReachesTheJobsHeader) {
+  const struct {
+    const char16_t* type;
+    LONGLONG value;
+    int sourceClass;
+  } rows[] = {
+      {u"Plain Paper", 0, 8}, {u"Thick 1", 1, 10}, {u"Thick 2", 2, 10},
+      {u"Transparency", 3, 9}, {u"Labels", 7, 10},  {u"Envelope", 8, 10},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.type));
+    const Made made = Take({}, {PaperSource(u"Bypass Tray"), BypassPaper(row.type, 0)});
+    ASSERT_EQ(made.left.answer, IDOK);
+    EXPECT_EQ(Get(made.left.settings.get(), DDMID_PAPER_SOURCE), kBypass);
+    EXPECT_EQ(Get(made.left.settings.get(), DDMID_BYPASS_PAPER_TYPE), row.value);
+    const std::regex owner("@JOWN=[0-9]+,[0-9]+," + std::to_string(row.sourceClass) + ",");
+    EXPECT_TRUE(std::any_of(made.job.begin(), made.job.end(),
+                            [&](const std::string& l) { return std::regex_search(l, owner); }))
+        << ::testing::PrintToString(made.job);
   }
 }
 
