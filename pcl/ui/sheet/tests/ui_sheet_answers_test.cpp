@@ -18,7 +18,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -343,6 +345,14 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
             ownLabel = ctl::ReadControl(ctl::FindControl(dialog, 1500));
             ownRange = ctl::ReadControl(ctl::FindControl(dialog, 1503));
             headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
+            // `make sheets` draws the dialog of each choice, to look at.
+            if (const char* dir = std::getenv("VORN_SHEETS_DIR"); dir != nullptr && *dir != 0) {
+              const std::filesystem::path folder = std::filesystem::path(dir) / "booklet-sets";
+              std::filesystem::create_directories(folder);
+              std::string name = Narrow(row.choice) + "-" + Narrow(row.printerCount) + ".png";
+              std::replace(name.begin(), name.end(), ' ', '-');
+              EXPECT_TRUE(ctl::WritePng(ctl::DrawWindow(dialog), (folder / name).string()));
+            }
             EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
           });
           EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
