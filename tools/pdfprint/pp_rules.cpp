@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,28 @@ constexpr RuleOption kRuleOptions[] = {
      [](PrintOptions& o, ULONGLONG v) { o.layout = static_cast<std::uint16_t>(v); }},
 };
 
+// The line of a rule the gate could not settle: the setting it hangs on,
+// as it stands, and the settings its conditions read.
+std::string SettledRefusal(const SettingsContext* context, WORD setting, WORD rule) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  std::unique_ptr<ConflictList, ListDeleter> fired(cns_CreateConflictList());
+  if (!fired ||
+      dm_GetValue(setting, context->settings, context->printerData, &type, &size, &value) != 0 ||
+      cns_AddRuleToConflictList(fired.get(), CNS_CONDITION_RULES, rule) != 0)
+    return SettingText(context, setting, nullptr) + " conflicts with the other settings";
+  static constexpr INT kMillimetres[2] = {0, 0};
+  const SettingChange change{setting, type, &value};
+  LPWSTR summary = cns_FormatConflictSummary(utl_GetResourceModule(), context, &change, fired.get(),
+                                             kMillimetres);
+  const std::string line = summary != nullptr ? Utf8(summary)
+                                              : SettingText(context, setting, nullptr) +
+                                                    " conflicts with the other settings";
+  if (summary != nullptr) GlobalFree(summary);
+  return line;
+}
+
 }  // namespace
 
 std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmode,
@@ -183,6 +206,26 @@ std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmod
       }
     }
     if (!error.empty()) break;
+  }
+  // What the options make together passes the gate the sheets pass at OK,
+  // whatever order the options came in: what they asked and what their
+  // rules changed stays; what the gate cannot settle otherwise is refused.
+  if (error.empty()) {
+    std::vector<WORD> kept(changed.ids, changed.ids + changed.count);
+    for (const RuleOption& r : kRuleOptions)
+      if (r.get(options)) kept.push_back(r.ddmid);
+    CnsSettlement settled;
+    cns_InitSettlement(&settled);
+    const WORD gate = cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT, kept.data(),
+                                      static_cast<WORD>(kept.size()), &settled);
+    if (gate == CNS_REFUSE) {
+      error = SettledRefusal(&context, settled.blockedSetting, settled.blockedRule);
+    } else if (gate != CNS_OK) {
+      error = "the printer driver cannot check the options together";
+    }
+    for (WORD i = 0; error.empty() && i < settled.changed.count; ++i)
+      cns_AddIdToList(&changed, settled.changed.ids[i]);
+    cns_ClearSettlement(&settled);
   }
   // The automatic changes become the options that set those settings.
   for (WORD i = 0; error.empty() && i < changed.count; ++i) {

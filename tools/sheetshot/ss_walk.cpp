@@ -191,6 +191,10 @@ std::u16string OneStepFurther(const std::u16string& text) {
 }
 
 bool Do(HWND window, const Act& act) {
+  if (act.kind == Act::Kind::kClickText) {
+    HWND shown = ctl::FindControlByText(window, act.text);
+    return shown != nullptr && ctl::Click(shown);
+  }
   HWND control = ctl::FindControl(window, act.id);
   if (control == nullptr) return false;
   switch (act.kind) {
@@ -208,6 +212,10 @@ bool Do(HWND window, const Act& act) {
       return ctl::TypeText(control, act.text);
     case Act::Kind::kScroll:
       return ctl::ScrollTo(control, act.argument);
+    case Act::Kind::kSelectText:
+      return ctl::SelectItemText(control, act.text);
+    case Act::Kind::kClickText:
+      break;
   }
   return false;
 }
@@ -587,8 +595,55 @@ std::vector<Change> Walker::ChangesOf(HWND window, const std::string& name,
     if (sweep.same_job && change.same_job.empty()) change.same_job = sweep.same_job(window, change);
     if (sweep.stores_nothing && change.stores_nothing.empty())
       change.stores_nothing = sweep.stores_nothing(window, change);
+    if (sweep.target && change.target.empty()) change.target = sweep.target(window, change);
   }
   return out;
+}
+
+std::vector<Change> Walker::Discover(const std::u16string& printer, ctl::PrinterSheet kind,
+                                     const std::string& name, const SweepOptions& sweep) {
+  std::vector<Change> changes;
+  swept_.clear();
+  restorable_.clear();
+  dialogs_.clear();
+  OnNextDialog([&](HWND sheet) {
+    for (int i = 0; ctl::SelectSheetPage(sheet, i); ++i) {
+      Change way;
+      way.page = i;
+      Discover(ctl::CurrentSheetPage(sheet), name + "-page-" + std::to_string(i + 1), way,
+               options_.depth, sweep, &changes);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(printer, kind);
+  next_ = nullptr;
+  return changes;
+}
+
+Outcome Walker::MakeInTurn(const std::u16string& printer, ctl::PrinterSheet kind,
+                           const std::vector<Change>& changes, const SweepOptions& sweep,
+                           std::vector<std::string>* messages, bool* made,
+                           const std::function<void(HWND sheet)>& before) {
+  bool all = true;
+  ctl::ClearMessageBoxCalls();
+  OnNextDialog([&](HWND sheet) {
+    if (before) before(sheet);
+    for (const Change& change : changes) all = Make(sheet, change) == Made::kMade && all;
+    ctl::PressSheetButton(sheet, IDOK);
+    if (IsWindowVisible(sheet)) {
+      all = false;
+      Close(sheet);
+    }
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(printer, kind);
+  next_ = nullptr;
+  if (messages != nullptr) {
+    messages->clear();
+    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls())
+      messages->push_back(Narrow(call.text));
+  }
+  if (made != nullptr) *made = all;
+  return sweep.outcome ? sweep.outcome(result) : Outcome{};
 }
 
 void Walker::Discover(HWND window, const std::string& name, const Change& way, int depth,
@@ -852,19 +907,8 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
   // change's doing.
   const std::vector<std::string> base =
       sweep.conflict ? sweep.conflict(Change{}, before) : std::vector<std::string>{};
-  std::vector<Change> changes;
-  swept_.clear();
-  restorable_.clear();
-  dialogs_.clear();
-  run([&](HWND sheet) {
-    for (int i = 0; ctl::SelectSheetPage(sheet, i); ++i) {
-      Change way;
-      way.page = i;
-      Discover(ctl::CurrentSheetPage(sheet), name + "-page-" + std::to_string(i + 1), way,
-               options_.depth, sweep, &changes);
-    }
-    ctl::PressSheetButton(sheet, IDCANCEL);
-  });
+  const std::vector<Change> changes = Discover(printer, kind, name, sweep);
+  if (sweep.restore) sweep.restore();
 
   for (const Change& change : changes) {
     // A change that rightly stores nothing cannot fail: it is not made.

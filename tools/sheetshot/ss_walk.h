@@ -84,7 +84,18 @@ struct WalkOptions {
 
 // One act of the user on a control of the window a change is made in.
 struct Act {
-  enum class Kind { kSelect, kClick, kDoubleClick, kArrow, kType, kScroll };
+  // kSelectText picks the entry that reads `text`; kClickText clicks the
+  // control of the window that shows `text` (id unused).
+  enum class Kind {
+    kSelect,
+    kClick,
+    kDoubleClick,
+    kArrow,
+    kType,
+    kScroll,
+    kSelectText,
+    kClickText
+  };
   int id = 0;
   Kind kind = Kind::kClick;
   int argument =
@@ -114,6 +125,9 @@ struct Change {
   // Why the change rightly stores nothing (a unit values are shown in, the
   // line a list shows); empty: it must be stored or printed.
   std::string stores_nothing;
+  // What the change sets, as the caller's `target` names it ("321=2");
+  // empty when not named.
+  std::string target;
 };
 
 // What a sheet left with OK leaves behind, to compare: the settings it
@@ -157,6 +171,9 @@ struct SweepOptions {
   // message called unusable must not reach the job (those the plain OK's
   // settings hold already aside). Null: not asked.
   std::function<std::vector<std::string>(const Change& change, const Outcome& outcome)> conflict;
+  // Names what a change sets, judged in the window where it is made (the
+  // changes' `target`). Null: no change is named.
+  std::function<std::string(HWND window, const Change& change)> target;
 };
 
 class Walker {
@@ -187,6 +204,19 @@ class Walker {
   // in order.
   std::vector<Change> Sweep(const std::u16string& printer, ctl::PrinterSheet kind,
                             const std::string& name, const SweepOptions& sweep);
+  // The changes a user can make on the printer's sheet of the kind, every
+  // page and what its buttons open, found without making any.
+  std::vector<Change> Discover(const std::u16string& printer, ctl::PrinterSheet kind,
+                               const std::string& name, const SweepOptions& sweep);
+  // Shows the printer's sheet of the kind once (before runs first in it,
+  // when given), makes the changes in turn (each on its way, the windows on
+  // the way left with OK) and presses OK; what OK left (sweep.outcome). The
+  // texts of the boxes shown on the way in *messages; *made false when a
+  // change could not be made or the sheet stayed open.
+  Outcome MakeInTurn(const std::u16string& printer, ctl::PrinterSheet kind,
+                     const std::vector<Change>& changes, const SweepOptions& sweep,
+                     std::vector<std::string>* messages, bool* made,
+                     const std::function<void(HWND sheet)>& before = nullptr);
   // The changes a user can make to the controls of a window, by their
   // classes (sweep.changes first).
   std::vector<Change> ChangesOf(HWND window, const std::string& name, const SweepOptions& sweep);

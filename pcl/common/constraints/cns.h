@@ -251,6 +251,61 @@ WORD cns_CheckChange(WORD mode, HANDLE printer, DescriptionDb* db, SettingsBuffe
 WORD cns_RecheckSettings(HANDLE printer, const SettingsContext* context, const WORD* ddmids,
                          WORD count);
 
+// ---- The gate over the whole settings (cns_gate.cpp) ---------------------
+// A condition rule names a combination its setting's option must not meet.
+// Checked as a change is made, it holds only in that order; the gate finds
+// every rule that holds over the settings as they stand, whatever order
+// they were made in, and settles them: a rule with actions that leave the
+// settings that must stay (the change just made, the printer's own) takes
+// its actions (those the model makes on its own, classes 4 and 9, before
+// those it would ask about), else the setting it hangs on goes back to its
+// default (or the first of its options the rules let it take). What cannot
+// be settled so is refused.
+
+// Which rules the gate looks at: those of the document's settings (their
+// conditions may read the printer's), or those of the printer's own
+// (the device sheet). The printer's settings never change in a document.
+inline constexpr WORD CNS_GATE_DOCUMENT = 0;
+inline constexpr WORD CNS_GATE_PRINTER = 1;
+
+// A condition rule that holds: the setting whose current option (or own
+// record) names it, the rule's number and its class.
+struct CnsHeldRule {
+  WORD setting;
+  WORD rule;
+  WORD ruleClass;
+};
+inline constexpr WORD CNS_HELD_RULE_SLOTS = 32;
+
+// The rules of scope that hold over the settings as they stand (a rule
+// whose actions all hold already counts as met), at most capacity of them
+// in *count. 0; 1 missing arguments or a failed read; 2 an evaluation error.
+WORD cns_FindHeldRules(HANDLE printer, const SettingsContext* context, WORD scope,
+                       CnsHeldRule* held, WORD capacity, WORD* count);
+
+// What settling did: every setting written, those a notice names (all but
+// what silent rules, class 4, wrote), and the rule that could not be
+// settled (blockedSetting 0 when every rule was).
+struct CnsSettlement {
+  CnsIdList changed;
+  CnsIdList told;
+  WORD blockedSetting;
+  WORD blockedRule;
+};
+// Empties a settlement (its lists take inline capacity 20); frees grown
+// lists when cleared.
+void cns_InitSettlement(CnsSettlement* settlement);
+void cns_ClearSettlement(CnsSettlement* settlement);
+
+// Settles the rules of scope that hold, never writing the kept settings (or,
+// in a document, the printer's): step by step, a step whose way on settles
+// nothing taken back and the next tried. The context holds whole buffers.
+// CNS_OK when none holds any more (what was written is in the settlement);
+// CNS_REFUSE when no way settles them (the settings are as they were); 1
+// missing arguments or a failed read or write; 2 an evaluation error.
+WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope, const WORD* kept,
+                     WORD keptCount, CnsSettlement* settlement);
+
 // Replaces an action's placeholder value (types 2 and 3 only): -32768 by
 // the default of ddmid, -32767 by the default paper size. 0 done or nothing
 // to do, 1 when the default cannot be read.
@@ -334,6 +389,19 @@ LPWSTR cns_FormatChangeListText(HMODULE module, const SettingsContext* context, 
 LPWSTR cns_FormatAutoChangeText(HMODULE module, const SettingsContext* context,
                                 const SettingChange* change, const ConflictList* conflicts,
                                 const INT* unitOptions);
+// The notice of settings changed automatically (string 711): the changes
+// of the class-9 rules conflicts names (null: none), then each of the
+// count listed settings with its stored value; null when nothing is listed.
+LPWSTR cns_FormatAutoChangeNotice(HMODULE module, const SettingsContext* context,
+                                  const ConflictList* conflicts, const WORD* ddmids, WORD count,
+                                  const INT* unitOptions);
+// Why a change is refused when the rules it brings about cannot be settled
+// (string 701): the change's name and value, and the settings of that rule
+// (the one it hangs on and those its conditions read, as they stand) but
+// the changed one.
+LPWSTR cns_FormatSettleRefusal(HMODULE module, const SettingsContext* context,
+                               const SettingChange* change, WORD ruleSetting, WORD rule,
+                               const INT* unitOptions);
 // The lines of the listed settings (count 0: 0-terminated); with id -3 the
 // lines alone, else template id with them.
 LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, INT id,

@@ -5,8 +5,10 @@
 #include "constraints/cns.h"
 
 #include "description/ddd.h"
+#include "description/ddd_db.h"
 
 #include <functional>
+#include <memory>
 
 // A value as the comparisons see it: its type, the bytes of one element and
 // how many elements there are (an expanded array has several).
@@ -38,6 +40,11 @@ LONG cns_SlotNumber(WORD type, ULONGLONG slot);
 
 // The rule at 1-based position of kind 7 or 8; null when it cannot be read.
 ConstraintRule* cns_ReadRule(DescriptionDb* db, WORD kind, WORD position);
+// A rule read with cns_ReadRule, released when it goes.
+struct CnsRuleDeleter {
+  void operator()(ConstraintRule* r) const { ddd_ReleaseRecord(r); }
+};
+using CnsRuleHolder = std::unique_ptr<ConstraintRule, CnsRuleDeleter>;
 
 // Records that dm's settings cannot be read as: the context is complete.
 inline bool cns_ContextComplete(const SettingsContext* context) {

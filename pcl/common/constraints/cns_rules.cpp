@@ -14,11 +14,6 @@
 
 namespace {
 
-struct RuleDeleter {
-  void operator()(ConstraintRule* r) const { ddd_ReleaseRecord(r); }
-};
-using RuleHolder = std::unique_ptr<ConstraintRule, RuleDeleter>;
-
 struct RecordDeleter {
   void operator()(DescriptionRecord* r) const {
     if (r != nullptr) ddd_FreeRecord(&r, -1);
@@ -367,7 +362,7 @@ WORD cns_EvaluateRules(WORD mode, BOOL recording, WORD selector, HANDLE printer,
   const WORD kind =
       selector == CNS_CONDITION_RULES ? DDD_KIND_CONDITION_RULE : DDD_KIND_TRANSITION_RULE;
   for (WORD r = 0; r < count && refs != nullptr; ++r) {
-    RuleHolder rule(cns_ReadRule(context->db, kind, refs[r].number));
+    CnsRuleHolder rule(cns_ReadRule(context->db, kind, refs[r].number));
     if (!rule) return 1;
     Condition& trigger = rule->condition;
     if (trigger.value.type == 128 &&

@@ -167,16 +167,11 @@ bool AddSetting(Lines& lines, HMODULE module, const SettingsContext* context, WO
   return true;
 }
 
-struct RuleDeleter {
-  void operator()(ConstraintRule* r) const { ddd_ReleaseRecord(r); }
-};
-using RuleHolder = std::unique_ptr<ConstraintRule, RuleDeleter>;
-
 // The actions of the listed kind-7 rules whose class passes keep.
 bool RuleActionLines(Lines& lines, HMODULE module, const SettingsContext* context,
                      const CnsIdList& rules, const INT* units, int onlyClass = -1) {
   for (WORD r = 0; r < rules.count; ++r) {
-    RuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, rules.ids[r]));
+    CnsRuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, rules.ids[r]));
     if (!rule) return false;
     if (onlyClass >= 0 && (rule->flags & CNS_RULE_CLASS_MASK) != onlyClass) continue;
     for (WORD a = 0; a < rule->actionCount; ++a) {
@@ -209,7 +204,7 @@ bool InvolvedPaperLines(Lines& lines, HMODULE module, const SettingsContext* con
 bool ConditionLines(Lines& lines, HMODULE module, const SettingsContext* context,
                     const SettingChange* change, const CnsIdList& rules, const INT* units) {
   for (WORD r = 0; r < rules.count; ++r) {
-    RuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, rules.ids[r]));
+    CnsRuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, rules.ids[r]));
     if (!rule) return false;
     if (rule->flags == CNS_CLASS_AUTO) continue;
     bool ok = true;
@@ -601,8 +596,8 @@ LPWSTR cns_FormatLinkedOptionText(HMODULE module, const SettingsContext* context
   // The first condition on the binding edge or the staple setting names
   // the position the change moves.
   for (WORD r = 0; r < conflicts->conditionRules.count; ++r) {
-    RuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE,
-                                 conflicts->conditionRules.ids[r]));
+    CnsRuleHolder rule(
+        cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, conflicts->conditionRules.ids[r]));
     if (!rule) return nullptr;
     for (WORD c = 0; c < rule->conditionCount; ++c) {
       const WORD ddmid = rule->conditions[c].condition.ddmid;
@@ -630,12 +625,45 @@ LPWSTR cns_FormatAutoChangeText(HMODULE module, const SettingsContext* context,
                                 const SettingChange* change, const ConflictList* conflicts,
                                 const INT* unitOptions) {
   if (!Usable(context, change, conflicts)) return nullptr;
+  return cns_FormatAutoChangeNotice(module, context, conflicts, nullptr, 0, unitOptions);
+}
+
+LPWSTR cns_FormatAutoChangeNotice(HMODULE module, const SettingsContext* context,
+                                  const ConflictList* conflicts, const WORD* ddmids, WORD count,
+                                  const INT* unitOptions) {
+  if (!cns_ContextComplete(context) || (ddmids == nullptr && count > 0)) return nullptr;
   Lines changes(CNS_CHANGE_LINE_CHARS);
-  if (!RuleActionLines(changes, module, context, conflicts->conditionRules, unitOptions,
-                       CNS_CLASS_AUTO_NOTICE) ||
-      changes.Count() == 0)
+  if (conflicts != nullptr && !RuleActionLines(changes, module, context, conflicts->conditionRules,
+                                               unitOptions, CNS_CLASS_AUTO_NOTICE))
     return nullptr;
+  for (WORD i = 0; i < count; ++i)
+    if (!AddSetting(changes, module, context, ddmids[i], nullptr, unitOptions, true))
+      return nullptr;
+  if (changes.Count() == 0) return nullptr;
   return Message(module, kIdsAutoChanged, {changes.Text()});
+}
+
+LPWSTR cns_FormatSettleRefusal(HMODULE module, const SettingsContext* context,
+                               const SettingChange* change, WORD ruleSetting, WORD rule,
+                               const INT* unitOptions) {
+  if (!cns_ContextComplete(context) || change == nullptr) return nullptr;
+  CnsRuleHolder read(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, rule));
+  if (!read) return nullptr;
+  // The setting the rule hangs on and those its conditions read, as they
+  // stand, but the one the change is for.
+  Lines conflict(CNS_CONFLICT_LINE_CHARS);
+  conflict.Remember(change->ddmid);
+  if (!AddSetting(conflict, module, context, ruleSetting, nullptr, unitOptions, false))
+    return nullptr;
+  for (WORD c = 0; c < read->conditionCount; ++c) {
+    const Condition& condition = read->conditions[c].condition;
+    if (condition.op == CNS_OP_PAPER_LIMITS) continue;
+    if (!AddSetting(conflict, module, context, condition.ddmid, nullptr, unitOptions, false))
+      return nullptr;
+  }
+  std::u16string name, value;
+  if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
+  return Message(module, kIdsWarnConflict, {name, value, conflict.Text()});
 }
 
 LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, INT id,
@@ -668,8 +696,8 @@ LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
   summary += rest;
   // A rule without conditions names nothing else: its own text says why.
   if (first && conflicts->conditionRules.count > 0) {
-    RuleHolder rule(cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE,
-                                 conflicts->conditionRules.ids[0]));
+    CnsRuleHolder rule(
+        cns_ReadRule(context->db, DDD_KIND_CONDITION_RULE, conflicts->conditionRules.ids[0]));
     if (rule && rule->text != nullptr && rule->text[0] != 0)
       summary += std::u16string(u" (") + rule->text + u")";
   }

@@ -240,4 +240,35 @@ class RulesTest : public cat_testing::SettingsTest {
   ListHolder list_;
 };
 
+// The M640xe's own description, with its defaults.
+class M640xeTest : public cat_testing::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("pxlres", ctl::DriverDirectory(), u"testres.dll").empty());
+    printer_ = InstallM640xe();
+    ASSERT_NE(printer_, nullptr);
+    ASSERT_TRUE(LoadStore());
+    db_ = ddd_OpenForPrinter(printer_);
+    ASSERT_NE(db_, nullptr);
+    FillDefaults(u"M640xe");
+  }
+
+  SettingsContext Context() { return {db_, &settings_, &printer_data_}; }
+};
+
+// The M640xe's values of the settings its rules read, by name.
+namespace m640xe {
+// Paper types of the bypass tray (388).
+constexpr LONG kPlainPaper = 0, kTransparency = 3, kLabels = 7, kEnvelope = 8;
+// Paper sources (265).
+constexpr LONG kAuto = 7, kTray1 = 1, kTray2 = 3, kBypass = 4;
+// 2-sided printing (16).
+constexpr LONG kSimplex = 1, kLongEdge = 2;
+// Layouts (321).
+constexpr LONG kNormal = 0, kPoster = 1, kBooklet = 2;
+// Colour modes (270).
+constexpr LONG kBlackAndWhite = 1, kColour = 2;
+}  // namespace m640xe
+
 }  // namespace cns_testing

@@ -513,6 +513,19 @@ int job_PrepareJobSettings(Pdev* pdev, SettingsBuffer* buffer, PrinterData* prin
   SHORT source = 7;
   if (job_ChooseMediaSource(pdev, buffer, &source) != 0) source = 7;
   pdev->layout.sheetSource = source;
+  // The job prints 1-sided when its tray holds a medium the duplex unit
+  // does not take (the bypass tray's transparencies, labels, envelopes),
+  // and its header and layout say so: the settings read from here on are
+  // 1-sided.
+  if (pdev->job.duplexSides == 2 && !job_TrayAllowsDuplex(pdev, nullptr, source)) {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG sides = 0;
+    if (dm_GetValue(kDuplex, buffer, printerData, &type, &size, &sides) != DMA_STATUS_OK) return -1;
+    sides = 1;
+    if (dm_SetValue(kDuplex, buffer, printerData, type, size, &sides) != DMA_STATUS_OK) return -1;
+    pdev->job.duplexSides = 1;
+  }
   if (job_ReadLayoutSettings(&pdev->layout, &pdev->job, buffer) != 0) return -1;
   JobState& s = pdev->state;
   s.sheetsDone = s.sidesDone = s.logicalPages = s.cellsOnSide = s.sideOfSheet = 0;

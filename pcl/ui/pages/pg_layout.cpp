@@ -10,7 +10,10 @@
 #include "pages/pg_preview.h"
 #include "pages/pg_util.h"
 
+#include "constraints/cns.h"
 #include "description/ddd.h"
+#include "description/dm.h"
+#include "settings/cat.h"
 #include "controls/ui_tooltip.h"
 #include "sheet/ui_model.h"
 #include "controls/ui_ownerdraw.h"
@@ -193,7 +196,29 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
   if (pg_MessageBox(context->window, MB_YESNO | MB_ICONINFORMATION, message, listName, optionName,
                     optionName) != IDYES)
     return 1;
-  if (!pg_WriteInt(context, setting, value)) return 0;
+  // The source chosen so goes through the rules as one chosen in its list:
+  // what it may not go with is settled or the choice refused.
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, context->settings, context->printerData, &type, &size, &slot) !=
+      DMA_STATUS_OK)
+    return 0;
+  ULONGLONG wanted = 0;
+  const SHORT number = static_cast<SHORT>(value);
+  cat_StoreTypedValue(type, &wanted, &number);
+  UiConflictState check{};
+  WORD* changed = nullptr;
+  const bool taken =
+      ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
+                            setting, type, &wanted, &check) == 0 &&
+      ui_HandleValueConflict(context->window, context->db, context->settings, context->printerData,
+                             setting, type, size, &wanted, &check, &changed) == CNS_WRITTEN;
+  if (!taken) {
+    ui_FreeNoResult(changed);
+    return 1;
+  }
+  ui_CtxSetRefresh(context, 1, changed, button);
   // The combo box lists the options that are not hidden.
   INT position = 0;
   for (INT i = 0; i < option; ++i) {
@@ -210,7 +235,6 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
   DWORD count = 0;
   if (ui_GetGroupTable(context->window, context->group, &controls, &count))
     ui_LoadControlValues(context, controls, count);
-  (void)button;
   return 1;
 }
 

@@ -390,14 +390,16 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
     pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
     pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
+    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE, dlg_BookletHeaderLastHandler),
     pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler, &kSheetsPerSetEdit),
-    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler, &pg_UpDown),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler,
+           &pg_UpDown),
     pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
-    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler, &pg_StateText),
+    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler,
+           &pg_StateText),
     pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
     pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
     pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
@@ -464,6 +466,14 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WP
 
 namespace {
 
+// The booklet's sets count line: at most that many sheets a set, the sets
+// made even (Sheets per Set); that many in each but the last (by count).
+constexpr UINT kSetsMadeEven = 1814;
+constexpr UINT kSetsByCount = 1816;
+// The label of the dialog's own count and the range beside it.
+constexpr INT kSheetsPerSetLabel = 1500;
+constexpr INT kSheetsPerSetRange = 1503;
+
 // The sheets per set of a booklet's sets as the job takes them: the
 // printer's own count for "Sheets per Set", the dialog's for "Sets by
 // Count"; false when the booklet is not split into sets.
@@ -482,11 +492,38 @@ bool BookletSetSheets(UiDispatchContext* context, LONGLONG* sheets) {
 INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                 LPARAM lParam, const UiControlRecord* record, const void* typeData) {
   const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
-  // The dialog's own count is taken only where the job uses it.
-  LONGLONG split = 0;
-  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 446, &split) && split != 2)
-    EnableWindow(GetDlgItem(context->window, record->controlId), FALSE);
+  // The dialog's own count is shown only where the job uses it (a booklet
+  // in sets by count): beside the printer's count of "Sheets per Set" it
+  // would name a number the job does not take.
+  LONGLONG type = 0, split = 0;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 321, &type) &&
+      pg_ReadInt(context, 446, &split)) {
+    const bool used = type == 2 && split == 2;
+    // Its label follows the setting's display state, drawn after this.
+    if (!used) ui_SetSettingDisplayState(context->window, record->keys[0].id, UI_STATE_HIDDEN);
+    HWND edit = GetDlgItem(context->window, record->controlId);
+    for (const INT id : {kSheetsPerSetLabel, record->controlId, kSheetsPerSetRange}) {
+      HWND control = GetDlgItem(context->window, id);
+      if (control == nullptr) continue;
+      // Shown again, the label is as enabled as the edit it names.
+      EnableWindow(control, used && edit != nullptr && IsWindowEnabled(edit));
+      ShowWindow(control, used ? SW_SHOW : SW_HIDE);
+    }
+  }
   return answer;
+}
+
+INT_PTR dlg_BookletHeaderLastHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                     LPARAM lParam, const UiControlRecord* record,
+                                     const void* typeData) {
+  // The header goes last only on a model with that feature: elsewhere the
+  // box would offer what no job does, so its setting is not shown (the
+  // count line, which the dialog's table keys to it too, shows itself).
+  constexpr DWORD kHeaderLastFeature = 1u << 26;
+  if (pg_IsActivationOrRefresh(message, lParam) &&
+      !ui_HasCapability(ui_GetSheetSession(context->window), 0, kHeaderLastFeature))
+    ui_SetSettingDisplayState(context->window, kKey1328[0].id, UI_STATE_HIDDEN);
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
 }
 
 INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
@@ -498,12 +535,22 @@ INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext* context, UINT message, WP
   // It tells the sheets and pages of a set as the job makes them: none
   // while the booklet is not split.
   if (!pg_IsActivationOrRefresh(message, lParam)) return answer;
-  LONGLONG sets = 0;
+  // "Sheets per Set" is the most a set takes: the job makes its sets as
+  // even as the pages allow; by count every set but the last takes it.
+  LONGLONG sets = 0, split = 0;
   WCHAR format[128] = {};
   WCHAR text[128] = {};
-  if (BookletSetSheets(context, &sets) && pg_LoadString(1814, format, 128)) {
+  if (BookletSetSheets(context, &sets) && pg_ReadInt(context, 446, &split) &&
+      pg_LoadString(split == 1 ? kSetsMadeEven : kSetsByCount, format, 128)) {
     const INT n = static_cast<INT>(sets & 0xFFFF);
     utl_FormatMessage(text, 128, format, n, 4 * n);
+  }
+  // Shown with a booklet, whatever the state of the setting it is keyed to.
+  LONGLONG type = 0;
+  if (pg_ReadInt(context, 321, &type)) {
+    HWND line = GetDlgItem(context->window, record->controlId);
+    EnableWindow(line, type == 2 ? TRUE : FALSE);
+    ShowWindow(line, type == 2 ? SW_SHOW : SW_HIDE);
   }
   SetDlgItemTextW(context->window, record->controlId, text);
   return answer;

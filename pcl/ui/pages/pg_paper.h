@@ -37,7 +37,11 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
 // takes them for the sets chosen.
 INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                     const UiControlRecord*, const void*);
-// The booklet's own sheets per set (edit 1501, up-down 1502): enabled only
-// for the sets that take them.
+// The booklet's own sheets per set (edit 1501, up-down 1502, with their
+// label and range): shown only for the sets that take them.
 INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
                                 const void*);
+// Booklet Header Last (1521): its check box's default, and shown only on a
+// model whose booklets can carry their header last.
+INT_PTR dlg_BookletHeaderLastHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
+                                     const UiControlRecord*, const void*);

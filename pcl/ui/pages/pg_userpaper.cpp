@@ -120,13 +120,25 @@ void ShowDimension(HWND window, INT edit, WORD stored, LONG minimum, LONG maximu
   SetDlgItemTextW(window, edit, text);
 }
 
+// The arrows run over the sizes the printer takes, in the unit shown, and
+// stand at the size shown.
+void ShowSpin(HWND window, INT spin, WORD stored, LONG minimum, LONG maximum, WORD unit) {
+  const LONG low = ToUnit(minimum, unit), high = ToUnit(maximum, unit);
+  SendDlgItemMessageW(window, spin, UDM_SETRANGE32, static_cast<WPARAM>(low),
+                      static_cast<LPARAM>(high));
+  SendDlgItemMessageW(window, spin, UDM_SETPOS32, 0,
+                      static_cast<LPARAM>(std::clamp(ToUnit(stored, unit), low, high)));
+}
+
 void ShowWidth(HWND window, const UserPaperList* list, INT slot) {
   const UserPaperEntry& e = list->entries[slot];
   ShowDimension(window, kWidthEdit, e.width, e.minWidth, e.maxWidth, list->unit);
+  ShowSpin(window, kWidthSpin, e.width, e.minWidth, e.maxWidth, list->unit);
 }
 void ShowHeight(HWND window, const UserPaperList* list, INT slot) {
   const UserPaperEntry& e = list->entries[slot];
   ShowDimension(window, kHeightEdit, e.height, e.minHeight, e.maxHeight, list->unit);
+  ShowSpin(window, kHeightSpin, e.height, e.minHeight, e.maxHeight, list->unit);
 }
 
 // One list line: form name, size, display name.
@@ -360,6 +372,7 @@ INT_PTR DimensionEditHandler(UiDispatchContext* context, UINT message, WPARAM wP
   if (list->skipCheck != 0) return 0;
   const INT slot = Selected(window);
   const INT result = CommitDimension(context, list, slot, width);
+  list->refusedLeaving = result == kTaken ? 0 : 1;
   if (result == kTaken) {
     width ? ShowWidth(window, list, slot) : ShowHeight(window, list, slot);
     FillList(window, list);
@@ -378,13 +391,17 @@ INT_PTR SpinHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPA
   if (reinterpret_cast<HWND>(lParam) != GetDlgItem(context->window, record->controlId)) return 1;
   const bool width = record->controlId == kWidthSpin;
   const INT slot = Selected(context->window);
-  WORD& last = list->lastPosition[width ? 0 : 1];
   if (LOWORD(wParam) == SB_THUMBPOSITION) {
-    const WORD position = HIWORD(wParam);
-    const bool down = position != 0 && position >= last;
-    last = position;
+    // The arrow moved the up-down one step from the size shown: its way
+    // is the step's.
+    const UserPaperEntry& e = list->entries[slot];
+    const LONG shown = ToUnit(width ? e.width : e.height, list->unit);
+    const bool down = static_cast<LONG>(HIWORD(wParam)) < shown;
     const INT result = StepDimension(context, list, slot, width, down);
-    if (result == kTaken) return 0;
+    if (result == kTaken) {
+      width ? ShowWidth(context->window, list, slot) : ShowHeight(context->window, list, slot);
+      return 0;
+    }
     WarnGuarded(context->window, list, result, width);
     width ? ShowWidth(context->window, list, slot) : ShowHeight(context->window, list, slot);
     SetFocus(GetDlgItem(context->window, width ? kWidthEdit : kHeightEdit));
@@ -478,8 +495,8 @@ void ResetList(UserPaperList* list, WORD sheetUnit) {
       e.height = kDefaultHeight;
     }
   }
-  list->lastPosition[0] = list->lastPosition[1] = 0;
   list->skipCheck = 0;
+  list->refusedLeaving = 0;
   list->unit = sheetUnit;
 }
 
@@ -495,8 +512,6 @@ INT_PTR DefaultsHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
   ShowSlot(window, list, 0);
   CheckRadioButton(window, kMillimetres, kInches, list->unit == 1 ? kInches : kMillimetres);
   ShowRanges(window, list);
-  SendDlgItemMessageW(window, kWidthSpin, UDM_SETPOS, 0, 0);
-  SendDlgItemMessageW(window, kHeightSpin, UDM_SETPOS, 0, 0);
   return 0;
 }
 
@@ -563,6 +578,13 @@ INT_PTR OkHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARA
   UserPaperList* list = ListOf(context->window);
   if (list == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 1;
   HWND window = context->window;
+  // OK pressed while an edit held a size it refused as the focus left it
+  // for the button: the refusal stands, and the dialog stays for the user
+  // to put the size right (the edit shows the size kept).
+  if (list->refusedLeaving != 0) {
+    list->refusedLeaving = 0;
+    return 0;
+  }
   HWND focus = GetFocus();
   for (const INT edit : {kWidthEdit, kHeightEdit}) {
     if (focus != GetDlgItem(window, edit)) continue;

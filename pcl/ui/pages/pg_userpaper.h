@@ -31,8 +31,8 @@ struct UserPaperEntry {
 // The working list and the dialog's state.
 struct UserPaperList {
   UserPaperEntry entries[PG_USER_PAPER_SLOTS];
-  WORD lastPosition[2];  // of up-downs 1029 and 1030
   DWORD skipCheck;       // a box is up: its focus change checks nothing
+  DWORD refusedLeaving;  // an edit was just refused as it was left: the click that left it is void
   WORD unit;             // the dialog's: 0 millimetres, 1 inches
   WORD listUnit;         // the list's: inches only when the sheet offers the choice
   INT rounding;          // inch ranges in multiples of 0.1, the list's inches cut to 0.1

@@ -43,6 +43,10 @@ struct FavoritesWorkArea {
   WCHAR comment[FAV_COMMENT_CHARS];
   INT managerSelection;
   INT edited;  // the sheet's settings no longer equal the chosen set
+  // The chosen position names a user's set the sheet's settings never
+  // came from (they differed from it as the chooser was first filled): the
+  // chooser then names none.
+  INT foreign;
   HWND tooltip;
   INT optionCount;  // options of the preset list; 1 when the model has none
   INT maximum;      // factory sets and user sets together, plus the picture option

@@ -134,9 +134,13 @@ void fav_FillChooser(UiDispatchContext* context, FavoritesWorkArea* area, UINT m
                           static_cast<WORD>(entry->number), scratch.get(), nullptr, nullptr,
                           nullptr, static_cast<WORD>(area->maximum)) &&
         !dm_CompareSettings(context->settings, scratch.get(), context->printerData)) {
+      // A user's set the settings never came from is not the sheet's: the
+      // chooser names none (a factory set stays named, as changed).
       area->edited = 1;
+      if (entry->userFlag == 1) area->foreign = 1;
     }
   }
+  if (area->foreign != 0) chosen = -1;
   for (INT i = 0; i < count; ++i) {
     const SavedSetEntry* entry = fav_EntryAt(area, i);
     const LRESULT at = SendMessageW(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->name));
@@ -169,7 +173,7 @@ INT_PTR fav_ChooserHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     const auto* changed = reinterpret_cast<const WORD*>(lParam);
     const bool own = changed != nullptr && changed[0] == kChosenSet && changed[1] == 0;
     if (message == UI_MSG_REFRESH && !own) area->edited = 1;
-    if (message == UI_MSG_RESTORED) area->edited = 0;
+    if (message == UI_MSG_RESTORED) area->edited = area->foreign = 0;
     fav_FillChooser(context, area, message);
     return 0;
   }

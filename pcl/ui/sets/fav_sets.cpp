@@ -283,6 +283,7 @@ INT fav_InitChooser(UiDispatchContext* context, FavoritesWorkArea* area) {
   HANDLE printer = PrinterOf(context->window);
   if (area == nullptr || printer == nullptr) return 0;
   area->edited = 0;
+  area->foreign = 0;
   fav_ReadLimits(context->db, area);
   OwnedGlobal<WORD> order(static_cast<WORD*>(GlobalAlloc(GPTR, area->maximum * sizeof(WORD))));
   if (order == nullptr ||
@@ -297,7 +298,10 @@ INT fav_InitChooser(UiDispatchContext* context, FavoritesWorkArea* area) {
 INT fav_SelectStandardSet(UiDispatchContext* context, FavoritesWorkArea* area, INT edited) {
   for (INT i = 0; i < fav_EntryCount(area); ++i) {
     const SavedSetEntry* entry = fav_EntryAt(area, i);
-    if (entry->number != kStandardSet) continue;
+    // The standard set is the model's own set 1: on a model without
+    // factory sets, number 1 is a user's set, which no sheet starts from.
+    if (entry->number != kStandardSet || entry->userFlag == 1) continue;
+    area->foreign = 0;
     SendDlgItemMessageW(context->window, 1013, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
     ui_WriteSetting(kChosenSet, context->settings, context->printerData, i);
     area->edited = edited;
@@ -338,6 +342,7 @@ INT fav_StoreNewSet(UiDispatchContext* context, FavoritesWorkArea* area, WORD* o
     return 0;
   }
   area->edited = 0;
+  area->foreign = 0;
   ui_WriteSetting(kChosenSet, context->settings, context->printerData, 0);
   return 1;
 }
@@ -382,6 +387,7 @@ INT fav_ApplySelectedSet(UiDispatchContext* context, FavoritesWorkArea* area, IN
   const SavedSetEntry* entry = fav_EntryAt(area, position);
   if (printer == nullptr || entry == nullptr || context->settings == nullptr) return 0;
   area->edited = 0;
+  area->foreign = 0;
   auto scratch = utl_AllocateOwned<SettingsBuffer>();
   if (scratch == nullptr ||
       !ureg_ReadFavorite(printer, context->settings, nullptr, static_cast<WORD>(entry->number),

@@ -319,8 +319,12 @@ INT_PTR ApplySlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDis
   UiSheetSession* session = ui_GetSheetSession(window);
   UiSettingsSnapshot* snapshot = ui_GetSheetRoot(window);
   INT_PTR answer = 0;
+  // What leaves a sheet, or a sub-sheet opened from it, is a combination
+  // the rules allow, whatever order its settings were made in.
   if (session != nullptr && snapshot != nullptr && session->applyHandled == 0 &&
-      frame->kind == UI_DLG_PAGE && !ScaledPosterFits(window, context, session)) {
+      (frame->kind == UI_DLG_PAGE || frame->kind == UI_DLG_SUB_PAGE) &&
+      ((frame->kind == UI_DLG_PAGE && !ScaledPosterFits(window, context, session)) ||
+       !ui_SettleSheetRules(window, context->db, context->settings, context->printerData))) {
     SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
     return 1;
   }

@@ -88,9 +88,15 @@ bool ui_SendEscape(HDC dc, DWORD code, DWORD inSize, const void* in, DWORD outSi
 
 INT ui_DocEventCreateDcPre(HANDLE printer, const DEVMODEW* devmode, PDEVMODEW* output);
 // Fills buffer with the printer's DEVMODE and printerData with its block,
-// then merges devmode (when given) into the buffer. 1, or -1.
+// then merges devmode (when given) into the buffer and settles the rules
+// over it (ui_SettleJobRules). 1, or -1.
 INT ui_ValidateDevmodeForPrinter(HANDLE printer, DescriptionDb* db, const DEVMODEW* devmode,
                                  SettingsBuffer* buffer, PrinterData* printerData);
+// The gate over a job's settings: the combinations the model's rules
+// forbid are settled, without a word (nothing is shown while a job starts).
+// false when one cannot be.
+bool ui_SettleJobRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                       PrinterData* printerData);
 // A GlobalAlloc copy of the validated DEVMODE in *output, with the page
 // margins appended when setting 387 is on; none when a step cannot
 // complete. Always 1.

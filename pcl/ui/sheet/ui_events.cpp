@@ -5,6 +5,7 @@
 #include "sheet/ui_docevent.h"
 
 #include "stores/blob.h"
+#include "constraints/cns.h"
 #include "settings/cat.h"
 #include "description/ddd_db.h"
 #include "ddmid.h"
@@ -22,8 +23,6 @@ namespace {
 
 // The description attribute naming the driver's registry key.
 constexpr WORD kDriverKeyAttribute = 30;
-// The installed duplex unit, a setting of the printer.
-constexpr WORD kDuplexUnit = 4103;
 
 WORD ToMargin(LONG value) {
   return static_cast<WORD>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
@@ -111,7 +110,19 @@ INT ui_ValidateDevmodeForPrinter(HANDLE printer, DescriptionDb* db, const DEVMOD
   if (devmode != nullptr &&
       !cat_MergeDevmode(db, buffer, devmode, printerData, printer, CAT_OP_CHECK))
     return -1;
-  return 1;
+  return ui_SettleJobRules(printer, db, buffer, printerData) ? 1 : -1;
+}
+
+bool ui_SettleJobRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                       PrinterData* printerData) {
+  // A document's settings pass the rules whatever order they were made in,
+  // and lose what a device option the printer no longer has allowed.
+  const SettingsContext context{db, settings, printerData};
+  CnsSettlement settled;
+  cns_InitSettlement(&settled);
+  const WORD status = cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT, nullptr, 0, &settled);
+  cns_ClearSettlement(&settled);
+  return status == CNS_OK;
 }
 
 INT ui_MakeDevmodeWithMargins(HANDLE printer, SettingsBuffer* validated, PrinterData* printerData,
@@ -240,13 +251,9 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   if (!ui_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, 0, nullptr, ESC_U32_BYTES, &faxModel)) return -1;
   state->faxModel = faxModel;
 
-  // The printer prints 2-sided only with its duplex unit installed,
-  // whatever the document's settings ask.
-  LONGLONG duplexUnit = 1, sides = 1;
-  if (ui_ReadSetting(kDuplexUnit, nullptr, &state->printerData, &duplexUnit) && duplexUnit == 0 &&
-      ui_ReadSetting(DDMID_DUPLEX, &state->settings, &state->printerData, &sides) && sides != 1 &&
-      !ui_WriteSetting(DDMID_DUPLEX, &state->settings, &state->printerData, 1))
-    return -1;
+  // The job prints only a combination the rules allow, with the device
+  // options the printer has now.
+  if (!ui_SettleJobRules(printer, db.db, &state->settings, &state->printerData)) return -1;
   const INT prompt =
       ui_PromptPrintIdentity(printer, dc, &state->settings, &state->printerData, db.db, faxModel);
   const bool sent =

@@ -557,7 +557,12 @@ INT_PTR ui_DoButtonAction(UiDispatchContext* context, UINT message, WPARAM wPara
   context->buttonKind = data->kind;
   switch (data->kind) {
     case UI_BTN_OK: {
-      const INT_PTR refused = Dispatch(context, UI_MSG_VALIDATE, 0, 0);
+      // The dialog's settings leave it only as a combination the rules allow.
+      const INT_PTR refused =
+          Dispatch(context, UI_MSG_VALIDATE, 0, 0) != 0 ||
+                  !ui_SettleSheetRules(dialog, context->db, context->settings, context->printerData)
+              ? 1
+              : 0;
       if (refused == 0) {
         ui_NotifyGroup(context, PSN_KILLACTIVE);
         ui_NotifyGroup(context, PSN_APPLY);

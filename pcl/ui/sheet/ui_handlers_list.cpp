@@ -12,6 +12,7 @@
 
 #include <platform/win/gdi_draw.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -349,10 +350,19 @@ bool FillKeys(UiDispatchContext* context, const UiControlRecord* record, const U
     WORD state = UI_STATE_NORMAL;
     ui_GetSettingDisplayState(context->window, list->setting, &state, nullptr);
     if (Hides(state)) continue;
-    // A setting the model fixes to one value leaves nothing to choose.
+    // A setting the model fixes to one value leaves nothing to choose, nor
+    // does one whose other values the rules leave out as the settings
+    // stand (black printing outside black and white).
     if (list->style == UI_LIST_SINGLE) continue;
-    std::u16string value;
     const INT option = ui_GetKeyOptionIndex(context->window, record, k);
+    if ((list->style == UI_LIST_ON_OFF || list->style == UI_LIST_ENUMERATED) && option >= 0 &&
+        std::none_of(list->items, list->items + list->count, [&](const UiOptionItem& item) {
+          const INT i = static_cast<INT>(&item - list->items);
+          return i != option && item.name != nullptr &&
+                 !Hides(OptionState(context->window, list->setting, i));
+        }))
+      continue;
+    std::u16string value;
     if (state == UI_STATE_SELECTABLE) {
       value = notAvailable;
     } else if (list->style == UI_LIST_FREE_RANGE) {

@@ -578,19 +578,8 @@ bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings, Print
   ULONGLONG slot = 0;
   if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK)
     return false;
-  ULONGLONG forced = 0;
-  const SHORT shortValue = static_cast<SHORT>(value);
-  cat_StoreTypedValue(type, &forced,
-                      type == VALTYPE_SHORT || type == VALTYPE_WORD
-                          ? static_cast<const void*>(&shortValue)
-                          : static_cast<const void*>(&value));
-  UiConflictState check{};
-  if (ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &forced, &check) != 0)
-    return false;
-  WORD* changed = nullptr;
-  ui_HandleValueConflict(window, db, settings, printerData, setting, type, size, &forced, &check,
-                         &changed);
-  ui_FreeNoResult(changed);
+  // A refusal still counts as done: the locked value stays what it was.
+  ui_CommitSetting(window, db, settings, printerData, setting, value);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "ddmid.h"
 #include "lay_remap.h"
 #include "sheet/ui_conflict.h"
+#include "sheet/ui_docevent.h"
 #include "sheet/ui_session.h"
 #include "util/utl.h"
 #include "description/dm.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,181 @@ WORD ApplyResolvedChanges(const SettingsContext& context, const SettingChange& c
   return CNS_WRITTEN;
 }
 
+// The gate's scope for the sheet a window belongs to: a device sheet sets
+// the printer's own settings, a document sheet the document's.
+WORD GateScope(const UiSheetSession* session) {
+  return session != nullptr && (session->sheetMode & 1) == 0 ? CNS_GATE_PRINTER : CNS_GATE_DOCUMENT;
+}
+
+// The settings a change starts from, to put back when it is refused.
+struct SettingsBackup {
+  SettingsBackup(SettingsBuffer* s, PrinterData* p)
+      : settings(s),
+        printerData(p),
+        savedSettings(new (std::nothrow) SettingsBuffer(*s)),
+        savedData(new (std::nothrow) PrinterData(*p)) {}
+  bool Taken() const { return savedSettings != nullptr && savedData != nullptr; }
+  void PutBack() const {
+    *settings = *savedSettings;
+    *printerData = *savedData;
+  }
+  // A setting's number as the change found it; false for a text.
+  bool Before(WORD setting, LONGLONG* value) const {
+    return ui_ReadSetting(setting, savedSettings.get(), savedData.get(), value);
+  }
+  SettingsBuffer* settings;
+  PrinterData* printerData;
+  std::unique_ptr<SettingsBuffer> savedSettings;
+  std::unique_ptr<PrinterData> savedData;
+};
+
+UiAutoChanges* AutoChangesOf(UiSheetSession* session) {
+  if (session == nullptr) return nullptr;
+  if (session->autoChanges == nullptr) session->autoChanges = new (std::nothrow) UiAutoChanges;
+  return static_cast<UiAutoChanges*>(session->autoChanges);
+}
+
+// What leaving a value takes back: the settings the rules changed along
+// with choosing it that still hold what they were given go back to what
+// they held. The entries taken (and the setting's own, which the user now
+// sets) are forgotten once the change is kept.
+struct TakeBack {
+  std::vector<size_t> taken;
+  std::vector<WORD> told;
+};
+bool TakeBackLeft(UiAutoChanges* memory, const SettingsContext& context, WORD setting,
+                  LONGLONG left, LONGLONG now, CnsIdList* ids, TakeBack* back) {
+  if (memory == nullptr || left == now) return true;
+  for (size_t i = 0; i < memory->entries.size(); ++i) {
+    const UiAutoChange& entry = memory->entries[i];
+    if (entry.cause != setting || entry.causeValue != left) continue;
+    back->taken.push_back(i);
+    LONGLONG current = 0;
+    if (entry.setting == setting ||
+        !ui_ReadSetting(entry.setting, context.settings, context.printerData, &current) ||
+        current != entry.after)
+      continue;
+    if (!ui_WriteSetting(entry.setting, context.settings, context.printerData, entry.before))
+      return false;
+    cns_AddIdToList(ids, entry.setting);
+    back->told.push_back(entry.setting);
+  }
+  return true;
+}
+
+// Keeps what a kept change brought along, to take back when its value is
+// left, and forgets what the change ended.
+void Remember(UiAutoChanges* memory, const SettingsBackup& backup, const SettingsContext& context,
+              WORD setting, const TakeBack& back, const std::vector<WORD>& brought) {
+  if (memory == nullptr) return;
+  std::vector<UiAutoChange>& entries = memory->entries;
+  for (auto i = back.taken.rbegin(); i != back.taken.rend(); ++i)
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*i));
+  std::erase_if(entries, [setting](const UiAutoChange& e) { return e.setting == setting; });
+  LONGLONG value = 0;
+  if (!ui_ReadSetting(setting, context.settings, context.printerData, &value)) return;
+  for (const WORD id : brought) {
+    LONGLONG before = 0, after = 0;
+    if (id == setting || !backup.Before(id, &before) ||
+        !ui_ReadSetting(id, context.settings, context.printerData, &after) || before == after)
+      continue;
+    std::erase_if(entries, [id](const UiAutoChange& e) { return e.setting == id; });
+    entries.push_back({setting, value, id, before, after});
+  }
+}
+
+// Shows in a warning box the rule a settlement stopped at, `change` being
+// the combination as the rule names it.
+void ShowSettleRefusal(HWND window, const SettingsContext& context, const SettingChange& change,
+                       const CnsSettlement& settled, const INT* unitOptions) {
+  LPWSTR text = cns_FormatSettleRefusal(utl_GetResourceModule(), &context, &change,
+                                        settled.blockedSetting, settled.blockedRule, unitOptions);
+  WCHAR caption[128] = {};
+  if (HMODULE resources = utl_GetResourceModule())
+    LoadStringW(resources, kIdsCaption, caption, 128);
+  if (text != nullptr) MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
+  ui_FreeNoResult(text);
+}
+
+// After a change is written with what its own rules bring: what leaving
+// the old value takes back, then the gate over the whole settings, which
+// may change other settings (told in the notice) or refuse the change,
+// putting every setting back as it was. CNS_WRITTEN with every setting
+// written added to ids; CNS_REFUSE refused and told; 1 a failure.
+WORD SettleChange(HWND window, UiSheetSession* session, HANDLE printer,
+                  const SettingsContext& context, const SettingChange& change,
+                  const SettingsBackup& backup, const ConflictList* conflicts, CnsIdList* ids,
+                  const INT* unitOptions) {
+  UiAutoChanges* memory = AutoChangesOf(session);
+  std::vector<WORD> brought(ids->ids, ids->ids + ids->count);
+  LONGLONG left = 0, now = 0;
+  TakeBack back;
+  if (backup.Before(change.ddmid, &left) &&
+      ui_ReadSetting(change.ddmid, context.settings, context.printerData, &now) &&
+      !TakeBackLeft(memory, context, change.ddmid, left, now, ids, &back)) {
+    backup.PutBack();
+    return 1;
+  }
+  CnsSettlement settled;
+  cns_InitSettlement(&settled);
+  // What the change itself wrote stays; a setting taken back may move again.
+  std::vector<WORD> kept(brought);
+  const WORD status = cns_SettleRules(printer, &context, GateScope(session), kept.data(),
+                                      static_cast<WORD>(kept.size()), &settled);
+  if (status != CNS_OK) {
+    backup.PutBack();
+    if (status == CNS_REFUSE) ShowSettleRefusal(window, context, change, settled, unitOptions);
+    cns_ClearSettlement(&settled);
+    return status == CNS_REFUSE ? CNS_REFUSE : 1;
+  }
+  std::vector<WORD> told(back.told);
+  for (WORD i = 0; i < settled.changed.count; ++i) {
+    cns_AddIdToList(ids, settled.changed.ids[i]);
+    brought.push_back(settled.changed.ids[i]);
+  }
+  for (WORD i = 0; i < settled.told.count; ++i)
+    if (std::find(told.begin(), told.end(), settled.told.ids[i]) == told.end())
+      told.push_back(settled.told.ids[i]);
+  cns_ClearSettlement(&settled);
+  Remember(memory, backup, context, change.ddmid, back, brought);
+  // Inside a dialog the notice waits for the dialog's OK: a Cancel takes
+  // the change back and has nothing to tell.
+  const bool notice = conflicts->status == CNS_CLASS_AUTO_NOTICE;
+  if (notice || !told.empty()) {
+    LPWSTR text =
+        cns_FormatAutoChangeNotice(utl_GetResourceModule(), &context, notice ? conflicts : nullptr,
+                                   told.data(), static_cast<WORD>(told.size()), unitOptions);
+    ui_TellAutoChangeNotice(window, session, text);
+    if (text != nullptr) GlobalFree(text);
+  }
+  return CNS_WRITTEN;
+}
+
+// Whether choosing the value leaves settings the gate can settle: the value
+// is written with what its rules bring on a copy of the settings, which is
+// then settled keeping them.
+bool SettlesAfter(HANDLE printer, const SettingsContext& context, WORD scope,
+                  const SettingChange& change, const ConflictList* conflicts) {
+  auto settings = std::make_unique<SettingsBuffer>(*context.settings);
+  auto printerData = std::make_unique<PrinterData>(*context.printerData);
+  const SettingsContext trial{context.db, settings.get(), printerData.get()};
+  CnsIdList ids;
+  cns_InitIdList(&ids, CNS_RELATED_LIST_SLOTS);
+  bool settles = true;
+  if (cns_WriteChange(&trial, &change) == 0 && cns_AddIdToList(&ids, change.ddmid) != 2 &&
+      cns_ApplyChangeLists(1, &trial, &ids, conflicts->conditionRules.count,
+                           conflicts->conditionRules.ids) != 1 &&
+      cns_ApplyChangeLists(0, &trial, &ids, conflicts->transitionRules.count,
+                           conflicts->transitionRules.ids) != 1) {
+    CnsSettlement settled;
+    cns_InitSettlement(&settled);
+    settles = cns_SettleRules(printer, &trial, scope, ids.ids, ids.count, &settled) != CNS_REFUSE;
+    cns_ClearSettlement(&settled);
+  }
+  cns_ClearIdList(&ids);
+  return settles;
+}
+
 }  // namespace
 
 void ui_TellAutoChangeNotice(HWND window, UiSheetSession* session, LPCWSTR text) {
@@ -296,11 +474,25 @@ INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settin
   if (db == nullptr || settings == nullptr || result == nullptr) return 1;
   ConflictListHolder holder;
   if (holder.list == nullptr) return 1;
-  const WORD status = CheckInto(SessionPrinter(window), db, settings, printerData, setting, type,
-                                value, holder.list);
+  HANDLE printer = SessionPrinter(window);
+  const WORD status =
+      CheckInto(printer, db, settings, printerData, setting, type, value, holder.list);
   if (status != 0) return status;
   result->state = holder.list->status;
   result->first = FirstRelated(holder.list, setting);
+  // A value whose rules bring other changes is offered only when what they
+  // bring leaves settings the rules allow (a booklet turns 2-sided printing
+  // on, which a printer without its duplex unit refuses).
+  const WORD state = holder.list->status;
+  const bool brings =
+      holder.list->conditionRules.count > 0 || holder.list->transitionRules.count > 0;
+  if (value != nullptr && printerData != nullptr && brings && state != CNS_CLASS_FORBIDDEN &&
+      state != CNS_CLASS_UNAVAILABLE && state != CNS_CLASS_IMPOSSIBLE) {
+    UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+    const SettingsContext context{db, settings, printerData};
+    if (!SettlesAfter(printer, context, GateScope(session), {setting, type, value}, holder.list))
+      result->state = CNS_CLASS_FORBIDDEN;
+  }
   return 0;
 }
 
@@ -376,20 +568,16 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
     }
   }
   if (result == CNS_ACCEPT) {
-    result = ApplyResolvedChanges(context, change, prompt, holder.list, &ids);
+    const SettingsBackup backup(settings, printerData);
+    result = backup.Taken() ? ApplyResolvedChanges(context, change, prompt, holder.list, &ids) : 1;
     if (result == CNS_WRITTEN) {
       if ((flags & kRemapFlag) != 0 && (setting == DDMID_ORIENTATION || setting == 295)) {
         if (const WORD status = RemapLayoutSettings(context, change, &ids); status != 0)
           result = status;
       }
-      if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE) {
-        // Inside a dialog the notice waits for the dialog's OK: a Cancel
-        // takes the change back and has nothing to tell.
-        LPWSTR text = cns_FormatAutoChangeText(utl_GetResourceModule(), &context, &change,
-                                               holder.list, unitOptions);
-        ui_TellAutoChangeNotice(window, session, text);
-        if (text != nullptr) GlobalFree(text);
-      }
+      if (result == CNS_WRITTEN)
+        result = SettleChange(window, session, printer, context, change, backup, holder.list, &ids,
+                              unitOptions);
     }
   }
   cns_FreeTextPrompt(&prompt);
@@ -466,4 +654,62 @@ INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* 
   const INT fit = cns_CheckScaledFit(&context, nullptr, list);
   ui_FreeNoResult(ignored);
   return fit;
+}
+
+bool ui_SettleSheetRules(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                         PrinterData* printerData) {
+  if (db == nullptr || settings == nullptr || printerData == nullptr) return false;
+  UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+  const INT unitOptions[2] = {session != nullptr && session->displayUnit == 1 ? 1 : 0, 0};
+  const SettingsContext context{db, settings, printerData};
+  const SettingsBackup backup(settings, printerData);
+  if (!backup.Taken()) return false;
+  CnsSettlement settled;
+  cns_InitSettlement(&settled);
+  const WORD status =
+      cns_SettleRules(SessionPrinter(window), &context, GateScope(session), nullptr, 0, &settled);
+  bool kept = status == CNS_OK;
+  if (kept && settled.told.count > 0) {
+    LPWSTR text = cns_FormatAutoChangeNotice(utl_GetResourceModule(), &context, nullptr,
+                                             settled.told.ids, settled.told.count, unitOptions);
+    ui_TellAutoChangeNotice(window, session, text);
+    ui_FreeNoResult(text);
+  } else if (!kept) {
+    backup.PutBack();
+    // The rule names the combination as it stands: its own setting first.
+    ULONGLONG value = 0;
+    WORD type = 0;
+    LONG size = 0;
+    if (status == CNS_REFUSE && dm_GetValue(settled.blockedSetting, settings, printerData, &type,
+                                            &size, &value) == DMA_STATUS_OK) {
+      const SettingChange change{settled.blockedSetting, type, &value};
+      ShowSettleRefusal(window, context, change, settled, unitOptions);
+    }
+  }
+  cns_ClearSettlement(&settled);
+  return kept;
+}
+
+INT ui_CommitSetting(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                     PrinterData* printerData, WORD setting, LONG value) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK ||
+      type == VALTYPE_STRING || type == VALTYPE_LOGFONT)
+    return 1;
+  ULONGLONG wanted = 0;
+  const SHORT shortValue = static_cast<SHORT>(value);
+  cat_StoreTypedValue(type, &wanted,
+                      type == VALTYPE_SHORT || type == VALTYPE_WORD
+                          ? static_cast<const void*>(&shortValue)
+                          : static_cast<const void*>(&value));
+  UiConflictState check{};
+  if (ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &wanted, &check) != 0)
+    return 1;
+  WORD* changed = nullptr;
+  const INT result = ui_HandleValueConflict(window, db, settings, printerData, setting, type, size,
+                                            &wanted, &check, &changed);
+  ui_FreeNoResult(changed);
+  return result;
 }

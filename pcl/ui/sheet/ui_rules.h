@@ -63,6 +63,18 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
                            PrinterData* printerData, WORD setting, WORD type, LONG size,
                            const ULONGLONG* value, const UiConflictState* check, WORD** changed);
 
+// A number chosen for setting by the sheet itself (not by a control of the
+// setting) goes through the rules as a user's choice does: what
+// ui_HandleValueConflict answers, 1 when it cannot be checked.
+INT ui_CommitSetting(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                     PrinterData* printerData, WORD setting, LONG value);
+// The gate at a page's or dialog's OK: whatever order the settings were
+// made in, the rules that hold over them are settled (the settings changed
+// are told in the notice). false when one cannot be settled: its box was
+// shown and the settings are as they were.
+bool ui_SettleSheetRules(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                         PrinterData* printerData);
+
 // --- The whole-settings check's rule steps ----------------------------------
 
 // Applies the rule actions of the option record that holds setting's

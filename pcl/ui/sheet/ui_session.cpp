@@ -51,6 +51,7 @@ void FreeSession(UiSheetSession* session) {
   ui_FreeNoResult(session->owned);
   fav_FreeWorkArea(session);
   delete static_cast<UiHeldNotices*>(session->heldNotices);
+  delete static_cast<UiAutoChanges*>(session->autoChanges);
   GlobalFree(session);
 }
 

@@ -75,12 +75,29 @@ struct UiSheetSession {
   // with its Cancel.
   DWORD openDialogs;
   void* heldNotices;
+  // What the rules changed along with each change of the sheet
+  // (UiAutoChanges, owned), to take back when that change is left.
+  void* autoChanges;
 };
 
 // What a change inside an open dialog tells once the dialog is kept.
 struct UiHeldNotices {
   std::vector<std::u16string> texts;
 };
+// A setting the rules changed along with a change of cause to causeValue:
+// from before to after. Leaving causeValue takes it back while the setting
+// still holds after.
+struct UiAutoChange {
+  WORD cause;
+  LONGLONG causeValue;
+  WORD setting;
+  LONGLONG before;
+  LONGLONG after;
+};
+struct UiAutoChanges {
+  std::vector<UiAutoChange> entries;
+};
+
 // Tells `text` now, or holds it while a dialog of the sheet is open.
 void ui_TellAutoChangeNotice(HWND window, UiSheetSession* session, LPCWSTR text);
 // Marks a dialog opened; answers where its notices start.

@@ -203,6 +203,18 @@ INT ui_ValidateWholeSettings(BOOL alignWithForms, HMODULE resources, HANDLE prin
       AddChanged(&changed, DDMID_JOB_TYPE);
     }
   }
+  // Whatever order the settings were made in (and whatever the printer has
+  // lost since), the combinations the rules forbid are settled.
+  CnsSettlement settled;
+  cns_InitSettlement(&settled);
+  const SettingsContext context{db, settings, printerData};
+  const WORD gate = printer != nullptr ? cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT,
+                                                         nullptr, 0, &settled)
+                                       : CNS_OK;
+  for (WORD i = 0; gate == CNS_OK && i < settled.changed.count; ++i)
+    AddChanged(&changed, settled.changed.ids[i]);
+  cns_ClearSettlement(&settled);
+  if (gate != CNS_OK) return UI_CHECK_ERROR;
   if (changed.empty()) return UI_CHECK_NOTHING;
   if (!ui_FormatChangedSettings(resources, db, settings, printerData, changed, argument1, argument2,
                                 message))

@@ -9,14 +9,29 @@
 #include <setstore.h>
 
 #include <platform/control.h>
+#include <platform/control/dialogs.h>
+#include <platform/control/modules.h>
+#include <platform/control/ui.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 using pptest::CommandTest;
+
+// The DEVMODE the command makes for `args` (the PDF's name added): the
+// line it refuses them with, empty when it made one.
+std::string DevmodeOf(std::vector<std::string> args, std::vector<BYTE>& devmode) {
+  args.push_back("x.pdf");
+  ParseResult parsed = pp_ParseOptions(args);
+  if (!parsed.error.empty()) return "options: " + parsed.error;
+  return pp_MakeDevmode(parsed.options, devmode);
+}
 
 TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
@@ -63,12 +78,8 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   auto settings = std::make_unique<SettingsBuffer>();
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    std::vector<std::string> args = c.args;
-    args.push_back("x.pdf");
-    ParseResult parsed = pp_ParseOptions(args);
-    ASSERT_EQ(parsed.error, "");
     std::vector<BYTE> devmode;
-    ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), c.error);
+    ASSERT_EQ(DevmodeOf(c.args, devmode), c.error);
     if (!c.error.empty()) continue;
     ASSERT_GE(devmode.size(), SETTINGS_DEVMODE_SIZE);
     std::memset(settings.get(), 0, sizeof(SettingsBuffer));
@@ -83,6 +94,69 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
     }
   }
   FreeLibrary(store);
+}
+
+// A suite of its own: the printer's sheet it shows leaves the platform's
+// per-thread sheet list allocated, which the leak check of a print's
+// worker (a fork of the test) would report in the suites after it.
+class CommandRulesTest : public CommandTest {};
+
+// The command's options together pass the gate the sheets pass at OK: with
+// the duplex unit taken away on the printer's sheet, what needs it is
+// refused whatever else was asked, and the rest prints as the sheet would.
+TEST_F(CommandRulesTest, WhatTheSheetsRulesForbidTheCommandRefusesToo) {
+  ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
+  bool installed = false;
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(kPrinterName, &printer, &administer));
+  ctl::QueueDialogScript([](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND list = ctl::FindControl(page, 1046);
+    const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+      return l.starts_with(u"Duplex Unit\t");
+    });
+    ASSERT_NE(at, lines.end());
+    EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
+    EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), u"Off"));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  ASSERT_NE(properties, nullptr);
+  EXPECT_TRUE(properties(nullptr, printer));
+  FreeLibrary(ui);
+  ClosePrinter(printer);
+  // error: the start of the line the command refuses with; empty, printed.
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--duplex", "long"}, "2-Sided Printing: Long Edge conflicts with Duplex Unit : Off"},
+      // A booklet is printed 2-sided, which the printer cannot do now.
+      {{"--layout", "booklet"}, "2-Sided Printing: Long Edge conflicts with Duplex Unit : Off"},
+      {{"--layout", "booklet", "--duplex", "short"},
+       "2-Sided Printing: Short Edge conflicts with Duplex Unit : Off"},
+      {{"--nup", "2", "--layout", "booklet"}, "Layout: Booklet changes Pages per Sheet to 1"},
+      {{"--nup", "2"}, ""},
+      {{"--layout", "poster"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<BYTE> devmode;
+    const std::string error = DevmodeOf(c.args, devmode);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -13,17 +13,10 @@ using cns_testing::Ids;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-class M640xeRulesTest : public cat_testing::SettingsTest {
+class M640xeRulesTest : public cns_testing::M640xeTest {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("pxlres", ctl::DriverDirectory(), u"testres.dll").empty());
-    printer_ = InstallM640xe();
-    ASSERT_NE(printer_, nullptr);
-    ASSERT_TRUE(LoadStore());
-    db_ = ddd_OpenForPrinter(printer_);
-    ASSERT_NE(db_, nullptr);
-    FillDefaults(u"M640xe");
+    M640xeTest::SetUp();
     list_.reset(cns_CreateConflictList());
   }
 
@@ -46,11 +39,7 @@ class M640xeRulesTest : public cat_testing::SettingsTest {
   cns_testing::ListHolder list_;
 };
 
-// Paper types of the bypass tray, sources and layouts by their values.
-constexpr LONG kEnvelope = 8, kLabels = 7, kPlainPaper = 0;
-constexpr LONG kAuto = 7, kTray1 = 1, kTray2 = 3, kBypass = 4;
-constexpr LONG kSimplex = 1, kLongEdge = 2;
-constexpr LONG kNormal = 0, kPoster = 1, kBooklet = 2;
+using namespace cns_testing::m640xe;
 
 TEST_F(M640xeRulesTest, EachRuleOfTheModel) {
   struct Case {

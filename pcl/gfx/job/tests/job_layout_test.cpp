@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -393,6 +394,74 @@ TEST_F(JobTest, ReplayedSidesKeepTheirColourClass) {
     JobRun run = Run("Setting 270 0\n" + c.settings + pages);
     ExpectWellFormed(run);
     EXPECT_EQ(run.Sides(), c.sides);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A booklet places its own pages, two to a side: a job that also asks for
+// two pages a side fails at its first page, and reaches the spooler as
+// aborted rather than as a job cut short before its session ends.
+TEST_F(JobTest, ABookletOfSeveralPagesASideReachesTheSpoolerAborted) {
+  JobRun run = Run(Document("Setting 321 2\nSetting 295 2\n", 4));
+  EXPECT_TRUE(run.spooled.aborted);
+  EXPECT_EQ(run.Count("EndSession"), 0);
+}
+
+// The M640xe's own description: the bypass tray's paper type decides the
+// job's source class (the owner attribute of its header) and, for media
+// the duplex unit does not take, prints the job 1-sided whatever the
+// settings ask.
+class M640xeJobTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    m640xe_ = InstallM640xe(kM640xe);
+    ASSERT_NE(m640xe_, nullptr);
+    m640xeDb_ = ddd_OpenForPrinter(m640xe_);
+    ASSERT_NE(m640xeDb_, nullptr);
+  }
+  void TearDown() override {
+    if (m640xeDb_) ddd_CloseDb(m640xeDb_);
+    JobTest::TearDown();
+  }
+  static constexpr const char16_t* kM640xe = u"Job M640xe";
+  HANDLE m640xe_ = nullptr;
+  DescriptionDb* m640xeDb_ = nullptr;
+};
+
+TEST_F(M640xeJobTest, TheBypassTraysPaperTypeReachesTheJob) {
+  const struct {
+    const char* name;
+    int type;
+    int sourceClass;  // of the owner attribute: 8 plain, 9 transparency, 10 thick and special
+    bool twoSided;    // with 2-sided printing asked
+  } rows[] = {
+      {"plain paper", 0, 8, true},   {"thick 1", 1, 10, true}, {"thick 2", 2, 10, true},
+      {"transparency", 3, 9, false}, {"labels", 7, 10, false}, {"envelope", 8, 10, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string settings =
+        "Setting 265 4\nSetting 16 2\nSetting 388 " + std::to_string(row.type) + "\n";
+    JobRun run = RunOn(m640xe_, m640xeDb_, kM640xe, Document(settings, 2));
+    ExpectWellFormed(run);
+    const Lines frame = run.Frame();
+    const std::string owner = ",1," + std::to_string(row.sourceClass) + ",";
+    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(),
+                            [&](const std::string& line) {
+                              return line.find("@JOWN=") != std::string::npos &&
+                                     line.find(owner) != std::string::npos;
+                            }))
+        << "no owner attribute with " << owner;
+    const bool duplexOn = std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
+      return line.find("DUPLEX=ON") != std::string::npos;
+    });
+    EXPECT_EQ(duplexOn, row.twoSided);
+    // 1-sided: each page on a sheet of its own, no back side left blank.
+    EXPECT_EQ(run.Sides().size(), 2u);
   }
 }
 

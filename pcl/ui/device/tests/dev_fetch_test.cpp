@@ -193,7 +193,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
     WORD row;  // of the per-tray settings
     LONGLONG paper, width, height, media;
   } const trays[] = {
-      {"Tray 1: A4 stationery", 0, 9, 2100, 2970, 1},
+      {"Tray 1: A4 stationery", 0, 9, 2100, 2970, 0},
       {"Tray 2: a size of its own, the user's media type", 1, 275, 2000, 3000, 13},
   };
   for (const Tray& t : trays) {
@@ -394,7 +394,7 @@ TEST_F(DeviceFetchTest, ALocalPrinterIsAnsweredByTheLanguageMonitorsValues) {
   EXPECT_EQ(values[DDMID_HARD_DISK], 1u);
   EXPECT_EQ(values[DDMID_OPTIONAL_TRAY], 1u);
   EXPECT_EQ(values[6145], 9u) << "tray 1: A4";
-  EXPECT_EQ(values[6175], 1u) << "tray 1: stationery";
+  EXPECT_EQ(values[6175], 0u) << "tray 1: stationery";
   EXPECT_EQ(values[6146], 11u) << "tray 2: A5";
   EXPECT_EQ(values[6176], 6u) << "tray 2: recycled";
 

@@ -106,7 +106,7 @@ TEST_F(OptionsPageTest, TheStoredNumberMakesTheBookletsSets) {
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
-  EXPECT_EQ(sets, u"3 sheets / 12 pages");
+  EXPECT_EQ(sets, u"Sheets in a set: up to 3 (12 pages), made even");
 }
 
 }  // namespace

@@ -838,7 +838,9 @@ TEST_F(DocumentPagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
     int radio;            // 1513 normal, 1514 poster, 1515 booklet
     bool titleShown;      // 1519 with the type's name
     const char16_t* title;
-    bool secondKindShown;  // 1498, 1504, 1531, 1508, 1503, 1777
+    // 1498, 1504, 1531, 1508, 1777 (the count of a set and its range go
+    // with the sets chosen, not with the layout)
+    bool secondKindShown;
     int pages;            // printed
     int sides;            // BeginPage operators of the job
     bool twoSided;
@@ -859,7 +861,7 @@ TEST_F(DocumentPagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
         titleShown = heading.visible;
         title = heading.text;
         secondShown = true;
-        for (int id : {1498, 1504, 1531, 1508, 1503, 1777})
+        for (int id : {1498, 1504, 1531, 1508, 1777})
           secondShown = secondShown && ctl::ReadControl(GetDlgItem(dialog, id)).visible;
         perSet = ctl::ReadControl(GetDlgItem(dialog, 1777)).text;
         EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, 1092)));

@@ -10,6 +10,7 @@
 #include <platform/control/sysinfo.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr INT kDefaultsId = 1304;
 constexpr INT kOkId = 1306;
 constexpr INT kCancelId = 1305;
 constexpr INT kInches = 1566;
+constexpr INT kWidthSpin = 1029;
+constexpr INT kLengthSpin = 1030;
 
 class UserPaperTest : public PagesTest {
  protected:
@@ -265,6 +268,72 @@ TEST_F(UserPaperTest, TheRoundedInchListCutsTheHundredths) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items.at(0), u"Custom1\t 8.2 x 11.6 in\tCustom1");
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"8.27");
+    EXPECT_TRUE(ctl::Click(Item(dialog, kCancelId)));
+  });
+}
+
+// A bad size never slips through: typed again right after a refusal it is
+// refused again, and OK pressed while the edit holds one refuses it and
+// keeps the dialog open. Nothing of either is stored.
+TEST_F(UserPaperTest, EveryBadSizeIsRefusedHoweverTheUserGoesOn) {
+  struct Row {
+    const char* name;
+    std::function<void(HWND)> play;
+    size_t boxes;
+  };
+  const Row rows[] = {
+      {"a second bad width right after the first",
+       [](HWND dialog) {
+         Enter(dialog, kWidth, u"0");
+         Enter(dialog, kWidth, u"-5");
+         EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"210.0");
+       },
+       2},
+      {"OK pressed from a width out of range",
+       [](HWND dialog) {
+         ASSERT_TRUE(ctl::Focus(Item(dialog, kWidth)));
+         EXPECT_TRUE(ctl::TypeText(Item(dialog, kWidth), u"999.0"));
+         EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
+         EXPECT_TRUE(IsWindowVisible(dialog)) << "OK closed the dialog";
+       },
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::ClearMessageBoxCalls();
+    const INT_PTR answer = RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+      row.play(dialog);
+      if (IsWindowVisible(dialog)) {
+        EXPECT_TRUE(ctl::Click(Item(dialog, kCancelId)));
+      }
+    });
+    EXPECT_EQ(answer, kCancelId);
+    EXPECT_EQ(BoxTexts().size(), row.boxes);
+    EXPECT_EQ(FormSize(u"Custom1"), u"210000 x 297000");
+    EXPECT_EQ(StoredSetting(DDMID_FIRST_USER_PAPER_WIDTH), 2100);
+  }
+}
+
+// The arrows beside the width and the length run over the sizes the
+// printer takes, in the unit shown, and step from the size shown.
+TEST_F(UserPaperTest, TheArrowsRunOverTheSizesThePrinterTakes) {
+  RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+    const ctl::ControlView width = ctl::ReadControl(Item(dialog, kWidthSpin));
+    EXPECT_EQ(width.minimum, 900);
+    EXPECT_EQ(width.maximum, 2159);
+    EXPECT_EQ(width.position, 2100);
+    const ctl::ControlView length = ctl::ReadControl(Item(dialog, kLengthSpin));
+    EXPECT_EQ(length.minimum, 1480);
+    EXPECT_EQ(length.maximum, 3556);
+    EXPECT_TRUE(ctl::ClickArrow(Item(dialog, kWidthSpin), 1));
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"210.1");
+    EXPECT_TRUE(ctl::ClickArrow(Item(dialog, kWidthSpin), -1));
+    EXPECT_TRUE(ctl::ClickArrow(Item(dialog, kWidthSpin), -1));
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"209.9");
+    EXPECT_TRUE(ctl::Click(Item(dialog, kInches)));
+    const ctl::ControlView inches = ctl::ReadControl(Item(dialog, kWidthSpin));
+    EXPECT_EQ(inches.minimum, 354);
+    EXPECT_EQ(inches.maximum, 850);
     EXPECT_TRUE(ctl::Click(Item(dialog, kCancelId)));
   });
 }

@@ -155,6 +155,34 @@ class FavSheetTest : public UiTest {
   }
 };
 
+// The chooser names the set the sheet is using, and only that: a sheet
+// opened on settings that never came from a user's set names none, though
+// sets are stored; a set applied is named, and still named (as changed)
+// once a setting is changed after it.
+TEST_F(FavSheetTest, TheChooserNamesOnlyASetTheSheetIsUsing) {
+  auto slides = PrinterSettings();
+  ASSERT_TRUE(ui_WriteSetting(DDMID_COPIES, slides.get(), nullptr, 4));
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, slides.get(), u"Slides", u"", &user));
+  std::vector<WORD> order(kMaximum, 0);
+  order[0] = 1;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), kMaximum));
+  std::u16string opened, applied, changed;
+  Sheet([&](HWND sheet) {
+    opened = ctl::ReadControl(Control(sheet, 1013)).text;
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1013), u"Slides"));
+    applied = ctl::ReadControl(Control(sheet, 1013)).text;
+    EXPECT_EQ(ctl::ReadControl(Control(sheet, 1011)).text, u"4");
+    EXPECT_TRUE(ctl::Click(Control(sheet, 3837)));
+    changed = ctl::ReadControl(Control(sheet, 1013)).text;
+    EXPECT_EQ(fav_GetWorkArea(ctl::CurrentSheetPage(sheet))->edited, 1);
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(opened, u"") << "a set the sheet does not use is named";
+  EXPECT_EQ(applied, u"Slides");
+  EXPECT_EQ(changed, u"Slides");
+}
+
 // On the M640xe the preset list holds only the picture of the user's sets:
 // no factory set is made, and a saved set is drawn in the chooser with
 // that picture (its gold star).

@@ -3,7 +3,7 @@
 // dialog left with OK or Cancel, and what that leaves behind read back (the
 // settings OK hands back, the messages asked, the printer's forms and a job
 // printed with them).
-#include "ui_fixture.h"
+#include "ui_answers_fixture.h"
 
 #include "ddmid.h"
 #include "description/dm.h"
@@ -18,65 +18,17 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 namespace {
 
-using ui_testing::UiSheetTest;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-// Fills `area` of a page with `colour`.
-void Fill(HDC dc, const RECT& area, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
-}
-
-class SheetAnswersTest : public UiSheetTest {
- protected:
-  struct Left {
-    INT answer = 0;                   // DocumentPropertiesW's
-    std::unique_ptr<SettingsBuffer> settings;  // what OK handed back, with the extension
-  };
-
-  // Opens the document sheet on the printer's settings with `given` changed,
-  // plays `play` on it (which leaves it as it likes; a sheet still open
-  // afterwards is closed from its frame, as Cancel), and answers what the
-  // sheet handed back.
-  Left DocumentSheet(const std::vector<std::pair<WORD, LONGLONG>>& given,
-                     const std::function<void(HWND sheet)>& play) {
-    auto input = PrinterSettings();
-    for (const auto& [setting, value] : given) Set(input.get(), setting, value);
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
-    std::u16string name = kPrinter;
-    Left left;
-    left.answer = DocumentPropertiesW(nullptr, printer_, name.data(),
-                                      reinterpret_cast<DEVMODEW*>(out.data()),
-                                      reinterpret_cast<DEVMODEW*>(input.get()),
-                                      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
-    left.settings = PrinterSettings();
-    std::memcpy(left.settings.get(), out.data(), out.size());
-    return left;
-  }
-
-  // The control of the window that shows text; fails the test when none.
-  static HWND ByText(HWND window, const std::u16string& text) {
-    HWND control = ctl::FindControlByText(window, text);
-    EXPECT_NE(control, nullptr) << "no control shows \"" << Narrow(text) << "\"";
-    return control;
-  }
-
-  // The texts of the message boxes shown since the last clear.
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const ctl::MessageBoxCall& call : ctl::MessageBoxCalls()) texts.push_back(Narrow(call.text));
-    return texts;
-  }
-};
+using ui_testing::Fill;
+using ui_testing::Narrow;
+using ui_testing::SheetAnswersTest;
 
 // A zoomed 2 x 2 poster whose page does not fill its four sheets is a
 // combination the sheet calls unusable: OK says so and leaves the sheet
@@ -358,27 +310,31 @@ TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) 
 }
 
 // The booklet's sets in the layout dialog: the count line tells the sheets
-// and pages of a set as the job takes them for the choice (the printer's
-// count for "Sheets per Set", the dialog's own for "Sets by Count", none
-// while sets are off), the dialog's own count is enabled only where the job
-// uses it, and the line stands on its own, not beside "Booklet Header
-// Last", which the M640xe lacks and the dialog shows disabled.
+// and pages of a set as the job makes them for the choice (at most the
+// printer's count for "Sheets per Set", whose sets the job makes even; the
+// dialog's own for "Sets by Count", every set but the last; none while
+// sets are off), the dialog's own count is shown only where the job uses
+// it, and "Booklet Header Last", which the M640xe lacks, is not shown.
 TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
   constexpr WORD kSplit = 446, kOwnCount = 323;
   struct Row {
     const char16_t* choice;
+    const char16_t* printerCount;  // the printer sheet's "Booklet Sheets per Set"
     const char16_t* count;
-    bool ownCountEnabled;
+    bool ownCountShown;
     LONGLONG split;
   } const rows[] = {
-      {u"Off", u"", false, 0},
-      {u"Sheets per Set", u"5 sheets / 20 pages", false, 1},
-      {u"Sets by Count", u"3 sheets / 12 pages", true, 2},
+      {u"Off", u"5", u"", false, 0},
+      {u"Sheets per Set", u"5", u"Sheets in a set: up to 5 (20 pages), made even", false, 1},
+      {u"Sheets per Set", u"2", u"Sheets in a set: up to 2 (8 pages), made even", false, 1},
+      {u"Sheets per Set", u"1", u"Sheets in a set: up to 1 (4 pages), made even", false, 1},
+      {u"Sets by Count", u"5", u"Sheets in a set: 3 (12 pages), but the last", true, 2},
+      {u"Sheets per Set", u"15", u"Sheets in a set: up to 15 (60 pages), made even", false, 1},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(Narrow(row.choice));
-    ctl::ControlView count, own, headerLast;
-    RECT countArea{}, headerArea{};
+    SCOPED_TRACE(Narrow(row.choice) + " " + Narrow(row.printerCount));
+    SetPrinterOption(u"Booklet Sheets per Set", row.printerCount);
+    ctl::ControlView count, own, ownLabel, ownRange, headerLast;
     const Left left = DocumentSheet(
         {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
         [&](HWND sheet) {
@@ -386,19 +342,32 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
             EXPECT_TRUE(ctl::Click(ByText(dialog, row.choice)));
             count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
             own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
+            ownLabel = ctl::ReadControl(ctl::FindControl(dialog, 1500));
+            ownRange = ctl::ReadControl(ctl::FindControl(dialog, 1503));
             headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
-            GetWindowRect(ctl::FindControl(dialog, 1777), &countArea);
-            GetWindowRect(ctl::FindControl(dialog, 1521), &headerArea);
+            // `make sheets` draws the dialog of each choice, to look at.
+            if (const char* dir = std::getenv("VORN_SHEETS_DIR"); dir != nullptr && *dir != 0) {
+              const std::filesystem::path folder = std::filesystem::path(dir) / "booklet-sets";
+              std::filesystem::create_directories(folder);
+              std::string name = Narrow(row.choice) + "-" + Narrow(row.printerCount) + ".png";
+              std::replace(name.begin(), name.end(), ' ', '-');
+              EXPECT_TRUE(ctl::WritePng(ctl::DrawWindow(dialog), (folder / name).string()));
+            }
             EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
           });
           EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
           ctl::PressSheetButton(sheet, IDOK);
         });
     EXPECT_EQ(Narrow(count.text), Narrow(row.count));
-    EXPECT_EQ(own.enabled, row.ownCountEnabled);
-    EXPECT_FALSE(headerLast.enabled);
-    EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
-        << "the count line shares its line with Booklet Header Last";
+    EXPECT_EQ(own.visible, row.ownCountShown);
+    EXPECT_EQ(own.enabled, row.ownCountShown);
+    EXPECT_EQ(ownLabel.visible, row.ownCountShown);
+    EXPECT_EQ(ownLabel.enabled, row.ownCountShown);
+    EXPECT_EQ(ownRange.visible, row.ownCountShown);
+    if (row.ownCountShown) {
+      EXPECT_EQ(own.text, u"3");
+    }
+    EXPECT_FALSE(headerLast.visible);
     ASSERT_EQ(left.answer, IDOK);
     EXPECT_EQ(Get(left.settings.get(), kSplit), row.split);
   }
@@ -420,21 +389,7 @@ TEST_F(SheetAnswersTest, WithoutTheDuplexUnitNothingIsPrintedTwoSided) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.unit));
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
-      HWND page = ctl::CurrentSheetPage(sheet);
-      HWND list = ctl::FindControl(page, 1046);
-      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
-      const auto line = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
-        return l.starts_with(u"Duplex Unit\t");
-      });
-      ASSERT_NE(line, lines.end());
-      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(line - lines.begin())));
-      // The value of the line chosen, in the combo box beside the list.
-      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), row.unit));
-      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
-    });
-    ASSERT_TRUE(ShowPrinterProperties(printer_));
+    SetPrinterOption(u"Duplex Unit", row.unit);
     std::vector<std::u16string> offered;
     const Left left = DocumentSheet({{DDMID_DUPLEX, 2}}, [&](HWND sheet) {
       offered = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1012)).items;
@@ -561,8 +516,9 @@ TEST_F(SheetAnswersTest, ThePagesShowWhatIsSet) {
 // Black printing belongs to black and white printing: chosen on the Others
 // list, the text, the graphics or both print every colour but white as
 // black instead of as its gray, and the picture prints as without it. In
-// colour the list offers no choice of it, and a choice made in black and
-// white goes when the sheet leaves black and white.
+// colour the list has no line for it (a line of one choice only offers
+// nothing), and a choice made in black and white goes when the sheet
+// leaves black and white.
 TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
   struct Row {
     const char16_t* option;
@@ -613,6 +569,8 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
     SCOPED_TRACE(Narrow(row.option));
     std::vector<std::u16string> inColour, inBlackAndWhite;
     const Left left = DocumentSheet({}, [&](HWND sheet) {
+      // The choices the Others list's Black Printing line offers; none
+      // while it has no line.
       auto choices = [&] {
         EXPECT_TRUE(ctl::SelectSheetPage(sheet, 3));
         HWND list = ctl::FindControl(ctl::CurrentSheetPage(sheet), 3300);
@@ -620,7 +578,6 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
         const auto at = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
           return l.starts_with(u"Black Printing\t");
         });
-        EXPECT_NE(at, lines.end()) << "no Black Printing line";
         if (at == lines.end()) return std::vector<std::u16string>{};
         EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
         const ctl::ControlView value =
@@ -637,7 +594,8 @@ TEST_F(SheetAnswersTest, BlackPrintingPrintsTheChosenObjectsInBlack) {
       ctl::PressSheetButton(sheet, IDOK);
     });
     ASSERT_EQ(left.answer, IDOK);
-    EXPECT_THAT(inColour, ::testing::ElementsAre(u"Off"));
+    // In colour it offers nothing to choose: the line is not there.
+    EXPECT_THAT(inColour, ::testing::IsEmpty());
     EXPECT_THAT(inBlackAndWhite,
                 ::testing::ElementsAre(u"Off", u"Text", u"Graphics", u"Text and Graphics"));
     EXPECT_EQ(Get(left.settings.get(), DDMID_COLOR_MODE), 1);

@@ -27,6 +27,7 @@
 #include "constraints/cns.h"
 #include "ddmid.h"
 #include "settings/cat.h"
+#include "description/ddd.h"
 #include "stores/ureg.h"
 #include "stores/blob.h"
 #include "stores/pds.h"
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -481,6 +483,8 @@ class SheetWalkTest : public UiSheetTest {
                       Narrow(values.items[i]) + "\"";
         choose.to = values.items[i];
         choose.same_job = SameJob(window, setting, choose);
+        const std::optional<LONGLONG> value = OptionValue(setting, values.items[i]);
+        if (value) choose.target = Target(setting, *value);
         out->push_back(choose);
       }
     }
@@ -630,41 +634,154 @@ class SheetWalkTest : public UiSheetTest {
     return "a choice of the sheet, not of the job";
   }
 
-  // The settings a document sheet's outcome stored whose values the
-  // model's rules refuse together, each as "setting = value (class)";
-  // empty when none (or for the printer sheet's outcome).
+  // The combinations of a document sheet's outcome that the model's rules
+  // forbid, each as "setting = value (rule n)"; empty when none (or for
+  // the printer sheet's outcome).
   std::vector<std::string> Conflicts(const sheetshot::Outcome& outcome) {
     if (outcome.settings.size() != sizeof(SettingsBuffer)) return {};
     std::vector<BYTE> bytes(outcome.settings.begin(), outcome.settings.end());
-    auto* settings = reinterpret_cast<SettingsBuffer*>(bytes.data());
+    return Conflicts(reinterpret_cast<SettingsBuffer*>(bytes.data()));
+  }
+  std::vector<std::string> Conflicts(SettingsBuffer* settings) {
     PrinterData data{};
     if (!pds_LoadPrinterData(printer_, &data, db_)) return {"(the printer data cannot be read)"};
-    ConflictList* list = cns_CreateConflictList();
-    // The job's settings lie below this number; the rest are the printer's
-    // and the sheet's own items.
-    constexpr WORD kLastSetting = 2000;
+    const SettingsContext context{db_, settings, &data};
+    CnsHeldRule held[CNS_HELD_RULE_SLOTS];
+    WORD count = 0;
+    if (cns_FindHeldRules(printer_, &context, CNS_GATE_DOCUMENT, held, CNS_HELD_RULE_SLOTS,
+                          &count) != CNS_OK)
+      return {"(the rules cannot be checked)"};
     std::vector<std::string> found;
-    for (WORD ddmid = 1; list != nullptr && ddmid < kLastSetting; ++ddmid) {
-      cns_ClearConflictList(list);
-      if (cns_CheckChange(CNS_MODE_CHECK, printer_, db_, settings, &data, nullptr, ddmid, 0,
-                          nullptr, list, nullptr, 0) != CNS_OK)
-        continue;
-      // Rules that change other settings on their own describe no
-      // conflict; every other class is one the sheet tells of.
-      if (list->status == CNS_CLASS_NONE || list->status == CNS_CLASS_AUTO ||
-          list->status == CNS_CLASS_AUTO_NOTICE)
-        continue;
-      WORD type = 0;
-      LONG size = 0;
-      ULONGLONG slot = 0;
+    for (WORD i = 0; i < count; ++i) {
       LONGLONG value = 0;
-      const bool number = dm_GetValue(ddmid, settings, &data, &type, &size, &slot) == 0 &&
-                          dm_SlotToNumber(type, slot, &value);
-      found.push_back(std::to_string(ddmid) + " = " + (number ? std::to_string(value) : "?") +
-                      " (class " + std::to_string(list->status) + ")");
+      const bool number = ui_ReadSetting(held[i].setting, settings, &data, &value);
+      found.push_back(std::to_string(held[i].setting) + " = " +
+                      (number ? std::to_string(value) : "?") + " (rule " +
+                      std::to_string(held[i].rule) + ")");
     }
-    cns_FreeConflictList(list);
     return found;
+  }
+
+  // The value of a setting's option by the name a control shows.
+  std::optional<LONGLONG> OptionValue(WORD setting, const std::u16string& shown) {
+    const Model& model = ModelOf(setting);
+    for (size_t i = 0; i < model.options.size() && i < model.values.size(); ++i)
+      if (model.options[i] == shown) return model.values[i];
+    return std::nullopt;
+  }
+  static std::string Target(WORD setting, LONGLONG value) {
+    return std::to_string(setting) + "=" + std::to_string(value);
+  }
+  // What a change of a window sets: the option a list or combo box
+  // chooses, or a radio button's, by its name.
+  std::string TargetOf(HWND window, const sheetshot::Change& change) {
+    const int id = change.acts.back().id;
+    const WORD setting = SettingOf(window, id);
+    if (setting == 0 || setting >= UI_ITEM_FIRST) return {};
+    std::u16string shown = change.to;
+    HWND control = GetDlgItem(window, id);
+    if (shown.empty() && control != nullptr &&
+        change.acts.back().kind == sheetshot::Act::Kind::kClick) {
+      const ctl::ControlView view = ctl::ReadControl(control);
+      const DWORD type = view.style & BS_TYPEMASK;
+      if (view.class_name == u"Button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON))
+        shown = view.text;
+    }
+    const std::optional<LONGLONG> value = OptionValue(setting, shown);
+    return value ? Target(setting, *value) : std::string();
+  }
+
+  // A combination the model's rules forbid: the settings that make it, the
+  // setting its rule hangs on first, and whether an installed option of
+  // the printer is one of them.
+  struct Combination {
+    WORD rule = 0;
+    std::vector<std::pair<WORD, LONGLONG>> values;
+    std::string name;
+  };
+  // Every rule of a document setting, made: the values of its settings (the
+  // one it hangs on and those its conditions read) tried on the defaults
+  // until the gate's own finder says the rule holds.
+  std::vector<Combination> ForbiddenCombinations() {
+    std::vector<Combination> found;
+    const WORD rules = ddd_CountRecords(db_->model, DDD_KIND_CONDITION_RULE);
+    for (WORD position = 1; position <= rules; ++position) {
+      DescriptionRecord* record = nullptr;
+      if (ddd_GetRecordByIndex(1, db_->model, db_->companion, DDD_KIND_CONDITION_RULE, position,
+                               &record) != 0 ||
+          record == nullptr)
+        continue;
+      const auto* rule = static_cast<const ConstraintRule*>(record);
+      std::vector<WORD> settings{rule->condition.ddmid};
+      // The values tried: each setting's options, and the numbers the
+      // rule's conditions name (a paper code the lists name by its form).
+      std::map<WORD, std::vector<LONGLONG>> named;
+      for (WORD c = 0; c < rule->conditionCount; ++c) {
+        const Condition& condition = rule->conditions[c].condition;
+        if (std::find(settings.begin(), settings.end(), condition.ddmid) == settings.end())
+          settings.push_back(condition.ddmid);
+        const TypedValue& v = condition.value;
+        if ((v.type == VALTYPE_SHORT || v.type == VALTYPE_WORD) && v.value != nullptr &&
+            v.length >= 2) {
+          SHORT number = 0;
+          std::memcpy(&number, v.value, 2);
+          named[condition.ddmid].push_back(v.type == VALTYPE_SHORT ? number : WORD(number));
+        }
+      }
+      ddd_ReleaseRecord(record);
+      if (IsPrinterSetting(settings[0])) continue;  // the device sheet's
+      std::vector<std::pair<WORD, LONGLONG>> values(settings.size());
+      if (FindCombination(position, settings, named, 0, &values))
+        found.push_back({position, values, "rule " + std::to_string(position)});
+    }
+    return found;
+  }
+  static bool IsPrinterSetting(WORD setting) { return setting >= 4097 && setting <= 8211; }
+  bool FindCombination(WORD rule, const std::vector<WORD>& settings,
+                       const std::map<WORD, std::vector<LONGLONG>>& named, size_t at,
+                       std::vector<std::pair<WORD, LONGLONG>>* values) {
+    if (at == settings.size()) {
+      auto buffer = PrinterSettings();
+      PrinterData data{};
+      if (!pds_LoadPrinterData(printer_, &data, db_)) return false;
+      for (const auto& [setting, value] : *values)
+        ui_WriteSetting(setting, buffer.get(), &data, value);
+      const SettingsContext context{db_, buffer.get(), &data};
+      CnsHeldRule held[CNS_HELD_RULE_SLOTS];
+      WORD count = 0;
+      if (cns_FindHeldRules(printer_, &context, CNS_GATE_DOCUMENT, held, CNS_HELD_RULE_SLOTS,
+                            &count) != CNS_OK)
+        return false;
+      return std::any_of(held, held + count, [&](const CnsHeldRule& h) {
+        return h.rule == rule && h.setting == settings[0];
+      });
+    }
+    std::vector<LONGLONG> tried = ModelOf(settings[at]).values;
+    // The description's own option values (a paper the lists show by its
+    // form number).
+    WORD style = 0, count = 0, status = 0;
+    DescriptionRecord* setting = nullptr;
+    if (ddd_GetSettingInfo(db_, settings[at], &style, &count, nullptr, &setting, &status)) {
+      for (WORD position = 1; position <= count; ++position) {
+        LPWSTR name = nullptr;
+        void* value = nullptr;
+        WORD type = 0;
+        if (ddd_GetOptionValueCopy(db_->model, db_->companion, settings[at], position, &name,
+                                   &value, &type) == 0 &&
+            value != nullptr && type != VALTYPE_STRING)
+          tried.push_back(cat_ValueToInt(type, value));
+        if (name != nullptr) GlobalFree(name);
+        if (value != nullptr) GlobalFree(value);
+      }
+    }
+    ddd_ReleaseRecord(setting);
+    if (const auto more = named.find(settings[at]); more != named.end())
+      tried.insert(tried.end(), more->second.begin(), more->second.end());
+    for (const LONGLONG value : tried) {
+      (*values)[at] = {settings[at], value};
+      if (FindCombination(rule, settings, named, at + 1, values)) return true;
+    }
+    return false;
   }
 
   static constexpr const char16_t* kVendorKey = u"Software\\Vorn";
@@ -727,6 +844,195 @@ TEST_F(SheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
   }
   EXPECT_GT(swept, 100u);
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
+}
+
+// Every combination the model's rules forbid, made in the sheets as a user
+// makes it: the setting its rule hangs on chosen first, and last; through
+// a saved set chosen in the chooser; and, where an installed option of the
+// printer is one of its settings, with the option taken away on the
+// printer sheet first, and after the document was made with it. Each time
+// what OK leaves, and the job printed with it, hold no combination the
+// rules forbid: 2-sided printing is in the job exactly when the settings
+// keep it.
+TEST_F(SheetWalkTest, EveryCombinationTheRulesForbidLeavesNoSheetWhateverTheOrder) {
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  const auto stored = vorn::testing::PrinterState::Take(printer_, kVendorKey);
+  sheetshot::SweepOptions sweep;
+  sweep.outcome = [this](const ctl::PrinterSheetResult& result) { return OutcomeOf(result); };
+  sweep.changes = [this](HWND window, const ctl::ControlView& view,
+                         std::vector<sheetshot::Change>* out) {
+    return SettingListChanges(window, view, out);
+  };
+  sweep.target = [this](HWND window, const sheetshot::Change& change) {
+    return TargetOf(window, change);
+  };
+  layouts_ = SheetLayouts(UI_SHEET_DEVICE);
+  sheetshot::Walker device(Options(""));
+  const std::vector<sheetshot::Change> deviceChanges =
+      device.Discover(kPrinter, ctl::PrinterSheet::kDevice, "device", sweep);
+  layouts_ = SheetLayouts(UI_SHEET_DOCUMENT);
+  sheetshot::Walker document(Options(""));
+  const std::vector<sheetshot::Change> documentChanges =
+      document.Discover(kPrinter, ctl::PrinterSheet::kDocument, "document", sweep);
+  stored.PutBack(printer_);
+
+  // The change that gives a setting a value: one found on the sheet, or
+  // (for the value the setting held as the sheet was walked) one of the
+  // same control that picks or clicks the value's name instead.
+  auto changeFor = [&](const std::pair<WORD, LONGLONG>& value) -> std::optional<sheetshot::Change> {
+    const auto& changes = IsPrinterSetting(value.first) ? deviceChanges : documentChanges;
+    const std::string target = Target(value.first, value.second);
+    for (const sheetshot::Change& change : changes)
+      if (change.target == target) return change;
+    const std::u16string name = OptionName(value.first, value.second);
+    const std::string prefix = std::to_string(value.first) + "=";
+    for (const sheetshot::Change& change : changes) {
+      if (name.empty() || !change.target.starts_with(prefix)) continue;
+      sheetshot::Change made = change;
+      sheetshot::Act& act = made.acts.back();
+      if (act.kind == sheetshot::Act::Kind::kSelect)
+        act.kind = sheetshot::Act::Kind::kSelectText;
+      else if (act.kind == sheetshot::Act::Kind::kClick)
+        act.kind = sheetshot::Act::Kind::kClickText;
+      else
+        continue;
+      act.text = name;
+      made.target = target;
+      return made;
+    }
+    return std::nullopt;
+  };
+  // The installed options of the printer take values on its sheet.
+  auto setPrinter = [&](const std::vector<std::pair<WORD, LONGLONG>>& values) {
+    std::vector<sheetshot::Change> changes;
+    for (const auto& value : values) {
+      LONGLONG now = -1;
+      PrinterData data{};
+      if (pds_LoadPrinterData(printer_, &data, db_) &&
+          ui_ReadSetting(value.first, nullptr, &data, &now) && now == value.second)
+        continue;
+      const std::optional<sheetshot::Change> change = changeFor(value);
+      EXPECT_TRUE(change) << "the printer sheet offers no " << Target(value.first, value.second);
+      if (change) changes.push_back(*change);
+    }
+    if (changes.empty()) return;
+    layouts_ = SheetLayouts(UI_SHEET_DEVICE);
+    bool made = false;
+    device.MakeInTurn(kPrinter, ctl::PrinterSheet::kDevice, changes, sweep, nullptr, &made);
+    layouts_ = SheetLayouts(UI_SHEET_DOCUMENT);
+    EXPECT_TRUE(made);
+  };
+  std::vector<std::string> failures;
+  // What a document left: no combination the rules forbid, and a job that
+  // says 2-sided exactly when the settings do.
+  auto check = [&](const std::string& how, const sheetshot::Outcome& outcome) {
+    for (const std::string& conflict : Conflicts(outcome))
+      failures.push_back(how + ": " + conflict);
+    if (outcome.settings.size() != sizeof(SettingsBuffer)) return;
+    std::vector<BYTE> bytes(outcome.settings.begin(), outcome.settings.end());
+    LONGLONG sides = 0;
+    ui_ReadSetting(DDMID_DUPLEX, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, &sides);
+    const std::string job(outcome.job.begin(), outcome.job.end());
+    if ((job.find("DUPLEX=ON") != std::string::npos) != (sides != 1))
+      failures.push_back(how + ": the job's 2-sided printing is not the settings'");
+  };
+
+  const std::vector<Combination> combinations = ForbiddenCombinations();
+  size_t made = 0;
+  for (const Combination& c : combinations) {
+    std::vector<std::pair<WORD, LONGLONG>> printer, own;
+    for (const auto& value : c.values)
+      (IsPrinterSetting(value.first) ? printer : own).push_back(value);
+    // A value the sheet offers no control for (a line it leaves out as the
+    // settings stand) is one the sheet does not let the user make: the
+    // orders are made without it.
+    std::vector<sheetshot::Change> inOrder;
+    for (const auto& value : own)
+      if (const std::optional<sheetshot::Change> change = changeFor(value))
+        inOrder.push_back(*change);
+    if (inOrder.empty()) continue;
+    // The orders: the rule's own setting first, then last.
+    for (const bool ownFirst : {true, false}) {
+      stored.PutBack(printer_);
+      setPrinter(printer);
+      std::vector<sheetshot::Change> changes = inOrder;
+      if (!ownFirst) {
+        // The rule's own setting another value first, its value last.
+        std::rotate(changes.begin(), changes.begin() + 1, changes.end());
+        for (const LONGLONG other : ModelOf(own.front().first).values) {
+          if (other == own.front().second) continue;
+          if (const std::optional<sheetshot::Change> away = changeFor({own.front().first, other})) {
+            changes.insert(changes.begin(), *away);
+            break;
+          }
+        }
+      }
+      bool all = false;
+      const sheetshot::Outcome outcome = document.MakeInTurn(kPrinter, ctl::PrinterSheet::kDocument,
+                                                             changes, sweep, nullptr, &all);
+      made += all ? 1 : 0;
+      check(c.name + (ownFirst ? ", its setting first" : ", its setting last"), outcome);
+    }
+    // A saved set that holds the combination, chosen.
+    stored.PutBack(printer_);
+    setPrinter(printer);
+    auto set = PrinterSettings();
+    for (const auto& [setting, value] : own) ui_WriteSetting(setting, set.get(), nullptr, value);
+    const DWORD user = 1;
+    std::vector<WORD> order(24, 0);
+    order[0] = 1;
+    ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, set.get(), u"Combination", u"", &user));
+    ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
+    const sheetshot::Outcome chosen = document.MakeInTurn(
+        kPrinter, ctl::PrinterSheet::kDocument, {}, sweep, nullptr, nullptr, [](HWND sheet) {
+          ctl::SelectSheetPage(sheet, 0);
+          ctl::QueueMessageBoxAnswer(IDOK);  // the corrected set is stored
+          EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1013),
+                                          u"Combination"));
+        });
+    check(c.name + ", through a saved set", chosen);
+    if (printer.empty()) continue;
+    // Made while the printer had what the rule misses, which then goes.
+    stored.PutBack(printer_);
+    std::vector<std::pair<WORD, LONGLONG>> installed;
+    for (const auto& [setting, value] : printer)
+      for (const LONGLONG other : ModelOf(setting).values)
+        if (other != value) {
+          installed.emplace_back(setting, other);
+          break;
+        }
+    setPrinter(installed);
+    bool all = false;
+    const sheetshot::Outcome before =
+        document.MakeInTurn(kPrinter, ctl::PrinterSheet::kDocument, inOrder, sweep, nullptr, &all);
+    EXPECT_TRUE(all) << c.name << " with the printer's option installed";
+    setPrinter(printer);
+    std::vector<BYTE> devmode(
+        before.settings.begin(),
+        before.settings.begin() + std::min(before.settings.size(), SETTINGS_DEVMODE_SIZE));
+    devmode.resize(SETTINGS_DEVMODE_SIZE);
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+    std::u16string name = kPrinter;
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                            reinterpret_cast<DEVMODEW*>(devmode.data()),
+                            DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
+    sheetshot::Outcome reopened;
+    std::vector<BYTE> whole(sizeof(SettingsBuffer), 0);
+    std::memcpy(whole.data(), out.data(), out.size());
+    reopened.settings.assign(whole.begin(), whole.end());
+    // The document printed as it was made, without the sheet.
+    reopened.job = PrintSweepPage(reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    check(c.name + ", reopened and printed after the printer's option went", reopened);
+  }
+  stored.PutBack(printer_);
+  EXPECT_GE(combinations.size(), 14u);
+  EXPECT_GE(made, combinations.size()) << "combinations the sheet let be made in full";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures:\n"
+                                << ::testing::PrintToString(failures);
 }
 
 TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {

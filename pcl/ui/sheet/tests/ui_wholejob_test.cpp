@@ -295,3 +295,44 @@ TEST_F(WholeJobTest, AStampOfTheUsersStoreIsPrintedOnThePages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings the job engine cannot print (a booklet of two pages a side, as
+// a document whose DEVMODE no sheet checked gives them to the graphics
+// library alone) fail the print at its first page end, and what was
+// written by then never stands as a job: the spool job is aborted, whether
+// the application ends the document or aborts it. With the user-interface
+// library the same DEVMODE prints, as a booklet.
+TEST_F(WholeJobTest, APrintThatFailsHalfwayLeavesNoJob) {
+  InstallBoth();
+  auto booklet = PrinterSettings();
+  Set(booklet.get(), DDMID_LAYOUT, 2);
+  Set(booklet.get(), DDMID_DUPLEX, 2);
+  Set(booklet.get(), DDMID_PAGES_PER_SHEET, 2);
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "AbortDoc" : "EndDoc");
+    HDC dc = CreateDCW(nullptr, kAlone, nullptr, reinterpret_cast<const DEVMODEW*>(booklet.get()));
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Booklet", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_LE(EndPage(dc), 0) << "the job engine refuses the layout";
+    if (abort) {
+      AbortDoc(dc);
+    } else {
+      EndDoc(dc);
+    }
+    DeleteDC(dc);
+    for (const ctl::SpooledJob& job : ctl::SpooledJobs(kAlone)) {
+      EXPECT_TRUE(job.aborted) << job.bytes.size() << " bytes reported as a job";
+      ctl::RemoveSpooledJob(job.id);
+    }
+  }
+  const Printed both = PrintTwoPages(kPrinter, booklet.get());
+  EXPECT_EQ(both.jobs, 1u);
+  EXPECT_EQ(CountContaining(both.lines, "EndSession"), 1u);
+}
+
+}  // namespace
