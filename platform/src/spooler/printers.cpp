@@ -101,10 +101,7 @@ std::shared_ptr<PrinterStores> StoresFor(std::u16string_view name) {
   return slot;
 }
 
-bool Installed(const PrinterStores& printer) {
-  std::error_code ec;
-  return std::filesystem::exists(printer.settings->File(), ec);
-}
+bool Installed(const PrinterStores& printer) { return printer.settings->Exists(); }
 
 void PutString(StoreKey& key, std::u16string_view name, std::u16string_view text) {
   key.PutValue(name, REG_SZ, StringBytes(text));
