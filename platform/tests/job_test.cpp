@@ -140,6 +140,49 @@ TEST_F(JobTest, QueueCountInsideASnapshot) {
   EXPECT_EQ(queued(), 1);
 }
 
+// A job deleted while it spools refuses further data inside a store
+// snapshot too (a print holds one from start to end): the cancel, from this
+// process or another, reaches the next write.
+TEST_F(JobTest, ACancelReachesASpoolingJobInsideASnapshot) {
+  const auto cancel_here = [&](DWORD id) {
+    HANDLE other = Open();
+    const bool done = SetJobW(other, id, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(other);
+    return done;
+  };
+  const auto cancel_elsewhere = [&](DWORD id) {
+    const pid_t child = fork();
+    if (child == 0) {
+      HANDLE other = nullptr;
+      int bad = !OpenPrinterW(kPrinter, &other, nullptr);
+      bad |= !SetJobW(other, id, 0, nullptr, JOB_CONTROL_DELETE);
+      ClosePrinter(other);
+      _exit(bad);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* who;
+    std::function<bool(DWORD)> cancel;
+  } cases[] = {{"this process", cancel_here}, {"another process", cancel_elsewhere}};
+  for (const auto& c : cases) {
+    const ctl::StoreSnapshot snapshot;
+    const DWORD id = Start(printer_, u"cancelled");
+    ASSERT_NE(id, 0u) << c.who;
+    EXPECT_EQ(Write(printer_, Bytes{1, 2}), 2u) << c.who;
+    ASSERT_TRUE(c.cancel(id)) << c.who;
+    DWORD written = 7;
+    BYTE byte = 0;
+    EXPECT_FALSE(WritePrinter(printer_, &byte, 1, &written)) << c.who;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED)) << c.who;
+    EXPECT_EQ(written, 0u) << c.who;
+    ASSERT_TRUE(EndDocPrinter(printer_)) << c.who;
+    EXPECT_TRUE(Spooled(id).deleted) << c.who;
+  }
+}
+
 // A job written in several pieces lands whole in its spool file; the
 // control side sees every call's size and the spooler's queue the job.
 TEST_F(JobTest, JobWrittenInPiecesIsReadBack) {

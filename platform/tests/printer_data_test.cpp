@@ -234,8 +234,8 @@ TEST_F(PrinterDataTest, PersistsAndIsSharedBetweenProcesses) {
 // Inside a store snapshot (a print) the printer's data is read from the
 // disk once: another process's change waits for the next snapshot, while
 // this process's own changes are seen at once and made on top of what the
-// other process committed (nothing of its lost). Outside a snapshot every
-// read sees the latest change.
+// other process committed (nothing of its lost), and a printer it removes
+// is gone at once. Outside a snapshot every read sees the latest change.
 TEST_F(PrinterDataTest, ASnapshotSeesAnotherProcessChangeAtItsNextHold) {
   const auto number = [&](const char16_t* name) -> long {
     DWORD value = 0, needed = 0, type = 0;
@@ -293,6 +293,13 @@ TEST_F(PrinterDataTest, ASnapshotSeesAnotherProcessChangeAtItsNextHold) {
   EXPECT_EQ(number(u"Mine"), 7);
   ASSERT_TRUE(elsewhere(u"Round", 4, u"Fourth"));
   EXPECT_EQ(number(u"Round"), 4);
+  // A printer this process removes is gone at once, inside a snapshot too.
+  const ctl::StoreSnapshot last;
+  EXPECT_EQ(number(u"Round"), 4);
+  ASSERT_TRUE(ctl::RemovePrinter(kPrinter));
+  EXPECT_EQ(number(u"Round"), -1);
+  HANDLE removed = nullptr;
+  EXPECT_FALSE(OpenPrinterW(kPrinter, &removed, nullptr));
 }
 
 TEST_F(PrinterDataTest, BadInputAnswersTheError) {

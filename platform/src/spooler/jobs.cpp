@@ -760,7 +760,10 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     SetLastError(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
     return 0;
   }
-  session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"));
+  // The record is where a cancel from another process (or this one's SetJob)
+  // reaches a spooling print: each write looks at it, snapshot or not.
+  session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"),
+                                                      plat::ValueStore::Reads::kLive);
   SYSTEMTIME submitted{};
   std::u16string submitted_text = plat::SubmittedNow(&submitted);
   const long owner = plat::HoldOwnerLock();

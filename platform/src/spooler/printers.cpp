@@ -534,6 +534,8 @@ bool RemovePrinter(const std::u16string& name) {
   }
   std::error_code ec;
   std::filesystem::remove_all(stores->settings->File().parent_path(), ec);
+  stores->settings->Forget();
+  stores->data->Forget();
   HKEY printers = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
                     KEY_ALL_ACCESS, &printers) == ERROR_SUCCESS) {

@@ -1047,7 +1047,8 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   return s;
 }
 
-ValueStore::ValueStore(std::filesystem::path file) : file_(std::move(file)) {}
+ValueStore::ValueStore(std::filesystem::path file, Reads reads)
+    : file_(std::move(file)), reads_(reads) {}
 
 ValueStore::~ValueStore() { Hold(-1); }
 
@@ -1059,7 +1060,7 @@ void ValueStore::Hold(int fd) {
 }
 
 bool ValueStore::Refresh(bool look) {
-  const unsigned long long snapshot = g_snapshot.load();
+  const unsigned long long snapshot = reads_ == Reads::kSnapshot ? g_snapshot.load() : 0;
   if (!look && snapshot != 0 && snapshot_ == snapshot && stamp_) {
     return true;
   }
@@ -1209,11 +1210,17 @@ LONG ValueStore::Flush() {
 
 bool ValueStore::Exists() {
   std::lock_guard guard(lock_);
-  if (g_snapshot.load() != 0 && Refresh()) {
+  if (reads_ == Reads::kSnapshot && g_snapshot.load() != 0 && Refresh()) {
     return stamp_->exists;
   }
   struct stat st {};
   return ::stat(file_.c_str(), &st) == 0;
+}
+
+void ValueStore::Forget() {
+  std::lock_guard guard(lock_);
+  stamp_.reset();
+  Hold(-1);
 }
 
 ULONGLONG ValueStore::LastWriteTime() {

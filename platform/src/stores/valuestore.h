@@ -107,7 +107,11 @@ unsigned long long StoreWritesAsked();
 
 class ValueStore {
  public:
-  explicit ValueStore(std::filesystem::path file);
+  // Whether the store's reads take their state from the store snapshot in
+  // force (kSnapshot) or look at the file every time (kLive: a store other
+  // processes use to tell this one something while it works).
+  enum class Reads { kSnapshot, kLive };
+  explicit ValueStore(std::filesystem::path file, Reads reads = Reads::kSnapshot);
   ~ValueStore();
   ValueStore(const ValueStore&) = delete;
   ValueStore& operator=(const ValueStore&) = delete;
@@ -138,6 +142,10 @@ class ValueStore {
   // (ctl::StoreSnapshot), as the snapshot holds it.
   bool Exists();
 
+  // For a caller that removed the file itself: the next look reads the
+  // disk again, inside a snapshot too.
+  void Forget();
+
  private:
   struct Stamp;
   static Stamp StampOf(const struct stat& st);
@@ -156,6 +164,7 @@ class ValueStore {
   void Hold(int fd);
 
   std::filesystem::path file_;
+  Reads reads_;
   std::mutex lock_;
   struct Stamp {
     bool exists = false;
