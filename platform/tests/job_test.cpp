@@ -51,6 +51,52 @@ class JobTest : public vorn::testing::InstalledPrinterTest {
     return info;
   }
 
+  // Another process that starts and ends `count` documents named
+  // `document` on the printer and then keeps its jobs while it lives:
+  // Made() waits until they are made, Ended() lets it end; both answer
+  // whether all went well.
+  class OtherProcess {
+   public:
+    OtherProcess(int count, const char16_t* document) {
+      if (::pipe(done_) != 0 || ::pipe(go_) != 0) return;
+      child_ = fork();
+      if (child_ != 0) return;
+      HANDLE printer = nullptr;
+      int bad = !OpenPrinterW(kPrinter, &printer, nullptr);
+      for (int i = 0; i < count; ++i) {
+        bad |= Start(printer, document) == 0;
+        bad |= !EndDocPrinter(printer);
+      }
+      ClosePrinter(printer);
+      char byte = static_cast<char>(bad);
+      bad |= ::write(done_[1], &byte, 1) != 1;
+      bad |= ::read(go_[0], &byte, 1) != 1;
+      _exit(bad);
+    }
+    ~OtherProcess() {
+      if (child_ > 0 && !ended_) Ended();
+      for (int fd : {done_[0], done_[1], go_[0], go_[1]}) {
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    bool Made() {
+      char byte = 1;
+      return child_ > 0 && ::read(done_[0], &byte, 1) == 1 && byte == 0;
+    }
+    bool Ended() {
+      ended_ = true;
+      const char byte = 0;
+      int status = 0;
+      return child_ > 0 && ::write(go_[1], &byte, 1) == 1 &&
+             waitpid(child_, &status, 0) == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+   private:
+    int done_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool ended_ = false;
+  };
+
   static ctl::SpooledJob Spooled(DWORD id) {
     for (auto& job : ctl::SpooledJobs(kPrinter)) {
       if (job.id == id) {
@@ -61,6 +107,81 @@ class JobTest : public vorn::testing::InstalledPrinterTest {
     return {};
   }
 };
+
+// The printer's queue as GetPrinter counts it (a driver looks at the
+// printer many times a print): inside a store snapshot it is counted from
+// the disk once, and again after each change this process makes; another
+// process's job shows from then, or from the next snapshot on.
+TEST_F(JobTest, QueueCountInsideASnapshot) {
+  const auto queued = [&]() -> long {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(printer_, 2, info.data(), needed, &needed)) return -1;
+    PRINTER_INFO_2W printer;
+    std::memcpy(&printer, info.data(), sizeof printer);
+    return static_cast<long>(printer.cJobs);
+  };
+  {
+    const ctl::StoreSnapshot snapshot;
+    EXPECT_EQ(queued(), 0);
+    OtherProcess theirs(1, u"theirs");
+    ASSERT_TRUE(theirs.Made());
+    EXPECT_EQ(queued(), 0);
+    const DWORD mine = Start(printer_, u"mine");
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(queued(), 2);
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(queued(), 2);
+    ctl::RemoveSpooledJob(mine);  // taken away (sent) by this process
+    EXPECT_EQ(queued(), 1);
+    EXPECT_TRUE(theirs.Ended());
+  }
+  EXPECT_EQ(queued(), 1);
+}
+
+// A job deleted while it spools refuses further data inside a store
+// snapshot too (a print holds one from start to end): the cancel, from this
+// process or another, reaches the next write.
+TEST_F(JobTest, ACancelReachesASpoolingJobInsideASnapshot) {
+  const auto cancel_here = [&](DWORD id) {
+    HANDLE other = Open();
+    const bool done = SetJobW(other, id, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(other);
+    return done;
+  };
+  const auto cancel_elsewhere = [&](DWORD id) {
+    const pid_t child = fork();
+    if (child == 0) {
+      HANDLE other = nullptr;
+      int bad = !OpenPrinterW(kPrinter, &other, nullptr);
+      bad |= !SetJobW(other, id, 0, nullptr, JOB_CONTROL_DELETE);
+      ClosePrinter(other);
+      _exit(bad);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* who;
+    std::function<bool(DWORD)> cancel;
+  } cases[] = {{"this process", cancel_here}, {"another process", cancel_elsewhere}};
+  for (const auto& c : cases) {
+    const ctl::StoreSnapshot snapshot;
+    const DWORD id = Start(printer_, u"cancelled");
+    ASSERT_NE(id, 0u) << c.who;
+    EXPECT_EQ(Write(printer_, Bytes{1, 2}), 2u) << c.who;
+    ASSERT_TRUE(c.cancel(id)) << c.who;
+    DWORD written = 7;
+    BYTE byte = 0;
+    EXPECT_FALSE(WritePrinter(printer_, &byte, 1, &written)) << c.who;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED)) << c.who;
+    EXPECT_EQ(written, 0u) << c.who;
+    ASSERT_TRUE(EndDocPrinter(printer_)) << c.who;
+    EXPECT_TRUE(Spooled(id).deleted) << c.who;
+  }
+}
 
 // A job written in several pieces lands whole in its spool file; the
 // control side sees every call's size and the spooler's queue the job.
@@ -358,38 +479,14 @@ TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
   EXPECT_TRUE(Spooled(id).ended);
 
   // The child's jobs stay while it lives: it waits for the count.
-  int done[2], go[2];
-  ASSERT_EQ(::pipe(done), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    HANDLE printer = nullptr;
-    int bad = !OpenPrinterW(kPrinter, &printer, nullptr);
-    for (int i = 0; i < 10; ++i) {
-      DOC_INFO_1W doc{const_cast<LPWSTR>(u"child"), nullptr, nullptr};
-      bad |= StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0;
-      bad |= !EndDocPrinter(printer);
-    }
-    ClosePrinter(printer);
-    char byte = static_cast<char>(bad);
-    bad |= ::write(done[1], &byte, 1) != 1;
-    bad |= ::read(go[0], &byte, 1) != 1;
-    _exit(bad);
-  }
+  OtherProcess child(10, u"child");
   for (int i = 0; i < 10; ++i) {
     ASSERT_NE(Start(printer_, u"parent"), 0u);
     ASSERT_TRUE(EndDocPrinter(printer_));
   }
-  char byte = 1;
-  ASSERT_EQ(::read(done[0], &byte, 1), 1);
-  EXPECT_EQ(byte, 0);
+  ASSERT_TRUE(child.Made());
   auto jobs = ctl::SpooledJobs();
-  ASSERT_EQ(::write(go[1], &byte, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {done[0], done[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(child.Ended());
   ASSERT_EQ(jobs.size(), 21u);
   for (size_t i = 1; i < jobs.size(); ++i) {
     EXPECT_LT(jobs[i - 1].id, jobs[i].id);

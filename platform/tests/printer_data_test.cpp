@@ -231,6 +231,77 @@ TEST_F(PrinterDataTest, PersistsAndIsSharedBetweenProcesses) {
   EXPECT_TRUE(found);
 }
 
+// Inside a store snapshot (a print) the printer's data is read from the
+// disk once: another process's change waits for the next snapshot, while
+// this process's own changes are seen at once and made on top of what the
+// other process committed (nothing of its lost), and a printer it removes
+// is gone at once. Outside a snapshot every read sees the latest change.
+TEST_F(PrinterDataTest, ASnapshotSeesAnotherProcessChangeAtItsNextHold) {
+  const auto number = [&](const char16_t* name) -> long {
+    DWORD value = 0, needed = 0, type = 0;
+    if (GetPrinterDataW(printer_, name, &type, reinterpret_cast<BYTE*>(&value), 4, &needed) !=
+        ERROR_SUCCESS)
+      return -1;
+    return static_cast<long>(value);
+  };
+  const auto setNumber = [&](const char16_t* name, DWORD value) {
+    return Set(name, REG_DWORD, Bytes{static_cast<BYTE>(value), 0, 0, 0});
+  };
+  // Another process (the fork) sets `value` in `name` and adds `added`.
+  const auto elsewhere = [&](const char16_t* name, DWORD value, const char16_t* added) {
+    pid_t child = fork();
+    if (child == 0) {
+      HANDLE printer = nullptr;
+      PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      BYTE bytes[4] = {static_cast<BYTE>(value), 0, 0, 0};
+      int bad = !OpenPrinterW(kPrinter, &printer, &defaults);
+      bad |= SetPrinterDataW(printer, name, REG_DWORD, bytes, 4) != ERROR_SUCCESS;
+      bad |= SetPrinterDataW(printer, added, REG_DWORD, bytes, 4) != ERROR_SUCCESS;
+      ClosePrinter(printer);
+      _exit(bad);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  };
+  ASSERT_EQ(setNumber(u"Round", 1), static_cast<DWORD>(ERROR_SUCCESS));
+  {
+    const ctl::StoreSnapshot snapshot;
+    EXPECT_EQ(number(u"Round"), 1);
+    ASSERT_TRUE(elsewhere(u"Round", 2, u"Other"));
+    EXPECT_EQ(number(u"Round"), 1);
+    EXPECT_EQ(number(u"Other"), -1);
+    {
+      const ctl::StoreSnapshot nested;  // held twice: still the same snapshot
+      EXPECT_EQ(number(u"Round"), 1);
+    }
+    EXPECT_EQ(number(u"Round"), 1);
+    // This process's change goes onto the other's, and all of it is seen.
+    ASSERT_EQ(setNumber(u"Mine", 7), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(number(u"Mine"), 7);
+    EXPECT_EQ(number(u"Round"), 2);
+    EXPECT_EQ(number(u"Other"), 2);
+  }
+  {
+    const ctl::StoreSnapshot next;
+    EXPECT_EQ(number(u"Round"), 2);
+    ASSERT_TRUE(elsewhere(u"Round", 3, u"Third"));
+    EXPECT_EQ(number(u"Round"), 2);
+  }
+  EXPECT_EQ(number(u"Round"), 3);
+  EXPECT_EQ(number(u"Third"), 3);
+  EXPECT_EQ(number(u"Mine"), 7);
+  ASSERT_TRUE(elsewhere(u"Round", 4, u"Fourth"));
+  EXPECT_EQ(number(u"Round"), 4);
+  // A printer this process removes is gone at once, inside a snapshot too.
+  const ctl::StoreSnapshot last;
+  EXPECT_EQ(number(u"Round"), 4);
+  ASSERT_TRUE(ctl::RemovePrinter(kPrinter));
+  EXPECT_EQ(number(u"Round"), -1);
+  HANDLE removed = nullptr;
+  EXPECT_FALSE(OpenPrinterW(kPrinter, &removed, nullptr));
+}
+
 TEST_F(PrinterDataTest, BadInputAnswersTheError) {
   const std::u16string long_name(16384, u'n');
   BYTE data[4] = {};

@@ -12,6 +12,7 @@
 #include "pp_printer.h"
 #include "pp_ps.h"
 
+#include <platform/control.h>
 #include <platform/win32.h>
 
 #include <chrono>
@@ -64,6 +65,8 @@ namespace {
 // watch (pp_budget.h) as its worker.
 int Print(const PrintOptions& options, const std::string& outputPath, std::ostream& out,
           std::ostream& err, bool terminal, std::chrono::steady_clock::time_point started) {
+  // The printer's stores are read from the disk once in the print.
+  const ctl::StoreSnapshot stores;
   const bool postscript = options.driver == PrintDriver::kPostScript;
   // What the libraries that read and draw the PDF write on the standard
   // error is said by the command, once for each kind, when the job is done.

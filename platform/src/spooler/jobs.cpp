@@ -64,6 +64,18 @@ struct JobRecord {
 
 std::mutex g_jobs_lock;  // guards the sessions and the fault below
 std::map<DWORD, std::shared_ptr<JobSession>> g_live;
+unsigned long long g_job_removals = 0;  // times this process took job files away
+
+// A printer's queue as counted inside a store snapshot (QueuedJobCount).
+struct QueueCount {
+  unsigned long long snapshot = 0, writes = 0, removals = 0;
+  DWORD jobs = 0;
+};
+std::map<std::u16string, QueueCount> g_queue_counts;  // by printer key
+const ResetHook g_reset_queue_counts([] {
+  std::lock_guard guard(g_jobs_lock);
+  g_queue_counts.clear();
+});
 ctl::WritePrinterFault g_fault;
 bool g_fault_set = false;
 DWORD g_fault_calls = 0;
@@ -392,6 +404,7 @@ void RemoveDeadJobs() {
     if (std::string_view(end) == ".spl" && !std::filesystem::exists(JobFile(id, "job"), ec)) {
       const int held = ::open(JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
       if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0) {
+        ++g_job_removals;
         std::filesystem::remove(JobFile(id, "spl"), ec);
         std::filesystem::remove(JobFile(id, "job.lock"), ec);
       }
@@ -422,6 +435,7 @@ void RemoveDeadJobs() {
       }
       continue;
     }
+    ++g_job_removals;
     for (const char* extension : {"spl", "job", "job.lock"}) {
       std::filesystem::remove(JobFile(id, extension), ec);
     }
@@ -501,7 +515,23 @@ void PackJob(Packer& p, size_t offset, const JobRecord& r, DWORD position) {
 
 DWORD QueuedJobCount(const std::u16string& printer_key) {
   std::lock_guard guard(g_jobs_lock);
-  return static_cast<DWORD>(QueueOf(printer_key).size());
+  // A print asks its printer's queue at every look at the printer: inside a
+  // store snapshot the queue is counted once, and again after this process
+  // changed a store or took a job's files away.
+  const QueueCount now{StoreSnapshotInForce(), StoreWritesAsked(), g_job_removals};
+  if (now.snapshot == 0) {
+    g_queue_counts.clear();
+    return static_cast<DWORD>(QueueOf(printer_key).size());
+  }
+  auto known = g_queue_counts.find(printer_key);
+  if (known != g_queue_counts.end() && known->second.snapshot == now.snapshot &&
+      known->second.writes == now.writes && known->second.removals == now.removals) {
+    return known->second.jobs;
+  }
+  QueueCount fresh = now;
+  fresh.jobs = static_cast<DWORD>(QueueOf(printer_key).size());
+  g_queue_counts[printer_key] = fresh;
+  return fresh.jobs;
 }
 
 void PurgeJobs(const std::u16string& printer_key) {
@@ -624,6 +654,7 @@ DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& p
 
 void RemoveSpooledJob(DWORD id) {
   std::lock_guard guard(plat::g_jobs_lock);
+  ++plat::g_job_removals;
   std::error_code ec;
   for (const char* extension : {"spl", "job", "job.lock"}) {
     std::filesystem::remove(plat::JobFile(id, extension), ec);
@@ -729,7 +760,10 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     SetLastError(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
     return 0;
   }
-  session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"));
+  // The record is where a cancel from another process (or this one's SetJob)
+  // reaches a spooling print: each write looks at it, snapshot or not.
+  session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"),
+                                                      plat::ValueStore::Reads::kLive);
   SYSTEMTIME submitted{};
   std::u16string submitted_text = plat::SubmittedNow(&submitted);
   const long owner = plat::HoldOwnerLock();
@@ -753,6 +787,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     // A job that never started leaves nothing behind (a full disk takes its
     // record, not its spool file or the record's lock).
     session->store.reset();
+    ++plat::g_job_removals;
     std::error_code ec;
     for (const char* extension : {"spl", "job", "job.lock"}) {
       std::filesystem::remove(plat::JobFile(session->id, extension), ec);

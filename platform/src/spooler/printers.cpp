@@ -101,10 +101,7 @@ std::shared_ptr<PrinterStores> StoresFor(std::u16string_view name) {
   return slot;
 }
 
-bool Installed(const PrinterStores& printer) {
-  std::error_code ec;
-  return std::filesystem::exists(printer.settings->File(), ec);
-}
+bool Installed(const PrinterStores& printer) { return printer.settings->Exists(); }
 
 void PutString(StoreKey& key, std::u16string_view name, std::u16string_view text) {
   key.PutValue(name, REG_SZ, StringBytes(text));
@@ -537,6 +534,8 @@ bool RemovePrinter(const std::u16string& name) {
   }
   std::error_code ec;
   std::filesystem::remove_all(stores->settings->File().parent_path(), ec);
+  stores->settings->Forget();
+  stores->data->Forget();
   HKEY printers = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
                     KEY_ALL_ACCESS, &printers) == ERROR_SUCCESS) {

@@ -972,12 +972,40 @@ std::atomic<long long> g_time_resolution_ns{0};
 
 const ResetHook g_reset([] { g_time_resolution_ns = 0; });
 
+// The store snapshot in force (0: none) and how many hold it; each new
+// outermost hold has a number of its own, so a cache checked in an earlier
+// one is looked at again.
+std::mutex g_snapshot_lock;
+int g_snapshot_holds = 0;
+unsigned long long g_snapshots_begun = 0;
+std::atomic<unsigned long long> g_snapshot{0};
+std::atomic<unsigned long long> g_writes_asked{0};
+
 }  // namespace
+
+unsigned long long StoreSnapshotInForce() { return g_snapshot.load(); }
+
+unsigned long long StoreWritesAsked() { return g_writes_asked.load(); }
+
 }  // namespace plat
 
 namespace ctl {
 
 void SetStoreTimeResolution(std::int64_t nanoseconds) { plat::g_time_resolution_ns = nanoseconds; }
+
+StoreSnapshot::StoreSnapshot() {
+  std::lock_guard guard(plat::g_snapshot_lock);
+  if (plat::g_snapshot_holds++ == 0) {
+    plat::g_snapshot = ++plat::g_snapshots_begun;
+  }
+}
+
+StoreSnapshot::~StoreSnapshot() {
+  std::lock_guard guard(plat::g_snapshot_lock);
+  if (--plat::g_snapshot_holds == 0) {
+    plat::g_snapshot = 0;
+  }
+}
 
 }  // namespace ctl
 
@@ -1019,7 +1047,8 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   return s;
 }
 
-ValueStore::ValueStore(std::filesystem::path file) : file_(std::move(file)) {}
+ValueStore::ValueStore(std::filesystem::path file, Reads reads)
+    : file_(std::move(file)), reads_(reads) {}
 
 ValueStore::~ValueStore() { Hold(-1); }
 
@@ -1030,10 +1059,16 @@ void ValueStore::Hold(int fd) {
   held_ = fd;
 }
 
-bool ValueStore::Refresh() {
+bool ValueStore::Refresh(bool look) {
+  const unsigned long long snapshot = reads_ == Reads::kSnapshot ? g_snapshot.load() : 0;
+  if (!look && snapshot != 0 && snapshot_ == snapshot && stamp_) {
+    return true;
+  }
+  snapshot_ = 0;
   struct stat st {};
   if (held_ >= 0 && stamp_ && ::stat(file_.c_str(), &st) == 0 && StampOf(st) == *stamp_ &&
       GenerationOf(held_) == generation_) {
+    snapshot_ = snapshot;
     return true;
   }
   Stamp now;
@@ -1049,6 +1084,7 @@ bool ValueStore::Refresh() {
       generation_ = 0;
       Hold(-1);
     }
+    snapshot_ = snapshot;
     return true;
   }
   if (::fstat(fd.get(), &st) != 0) {
@@ -1057,6 +1093,7 @@ bool ValueStore::Refresh() {
   now = StampOf(st);
   if (stamp_ == now && GenerationOf(fd.get()) == generation_) {
     Hold(fd.release());
+    snapshot_ = snapshot;
     return true;
   }
   std::string text;
@@ -1075,6 +1112,7 @@ bool ValueStore::Refresh() {
   stamp_ = now;
   generation_ = sealed->generation;
   Hold(fd.release());
+  snapshot_ = snapshot;
   return true;
 }
 
@@ -1088,6 +1126,7 @@ LONG ValueStore::Read(const std::function<LONG(const StoreKey& root)>& read) {
 
 LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   std::lock_guard guard(lock_);
+  ++g_writes_asked;
   // Writers of every process take the lock file beside the store, so a
   // change is always made to the state the last writer committed.
   std::filesystem::path lock_path = file_;
@@ -1109,7 +1148,7 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   // Under the lock the cache is brought up to what the last writer
   // committed, and a damaged store is refused before anything is written
   // over it.
-  if (!Refresh()) {
+  if (!Refresh(true)) {
     return ERROR_BADDB;
   }
   RemoveDeadWritersTemps(file_, kTempMarker);
@@ -1167,6 +1206,21 @@ LONG ValueStore::Flush() {
     return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
+}
+
+bool ValueStore::Exists() {
+  std::lock_guard guard(lock_);
+  if (reads_ == Reads::kSnapshot && g_snapshot.load() != 0 && Refresh()) {
+    return stamp_->exists;
+  }
+  struct stat st {};
+  return ::stat(file_.c_str(), &st) == 0;
+}
+
+void ValueStore::Forget() {
+  std::lock_guard guard(lock_);
+  stamp_.reset();
+  Hold(-1);
 }
 
 ULONGLONG ValueStore::LastWriteTime() {

@@ -99,9 +99,19 @@ struct SealedText {
 };
 std::optional<SealedText> UnsealStore(std::string_view file);
 
+// The store snapshot in force (ctl::StoreSnapshot), 0 when none, and how
+// many changes this process has asked of its stores (each Write counts):
+// what is kept for a snapshot stands while both stay as they were.
+unsigned long long StoreSnapshotInForce();
+unsigned long long StoreWritesAsked();
+
 class ValueStore {
  public:
-  explicit ValueStore(std::filesystem::path file);
+  // Whether the store's reads take their state from the store snapshot in
+  // force (kSnapshot) or look at the file every time (kLive: a store other
+  // processes use to tell this one something while it works).
+  enum class Reads { kSnapshot, kLive };
+  explicit ValueStore(std::filesystem::path file, Reads reads = Reads::kSnapshot);
   ~ValueStore();
   ValueStore(const ValueStore&) = delete;
   ValueStore& operator=(const ValueStore&) = delete;
@@ -128,6 +138,14 @@ class ValueStore {
   // the store was never written.
   ULONGLONG LastWriteTime();
 
+  // Whether the store's file exists; inside a store snapshot
+  // (ctl::StoreSnapshot), as the snapshot holds it.
+  bool Exists();
+
+  // For a caller that removed the file itself: the next look reads the
+  // disk again, inside a snapshot too.
+  void Forget();
+
  private:
   struct Stamp;
   static Stamp StampOf(const struct stat& st);
@@ -139,10 +157,14 @@ class ValueStore {
   // file the cache came from is held open, so that a look costs a stat and
   // a read of its header line, and its inode cannot come back with another
   // file.
-  bool Refresh();
+  // Inside a store snapshot a cache already brought up to the file in it
+  // stands without a look, unless `look` asks for one (a writer's, under
+  // the lock).
+  bool Refresh(bool look = false);
   void Hold(int fd);
 
   std::filesystem::path file_;
+  Reads reads_;
   std::mutex lock_;
   struct Stamp {
     bool exists = false;
@@ -153,6 +175,7 @@ class ValueStore {
   std::optional<Stamp> stamp_;  // of the file the cache was read from
   int held_ = -1;               // that file, open, or -1
   unsigned long long generation_ = 0;
+  unsigned long long snapshot_ = 0;  // the snapshot the cache was last checked in, or 0
   StoreKey tree_;
   std::string body_;  // its text form (between seal lines) as read or written
 };

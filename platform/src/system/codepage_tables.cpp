@@ -59,9 +59,16 @@ std::optional<CodePageTable> CodePageTable::Build(const Layout& layout) {
       t.lead_[b] = true;
     }
   }
-  t.from_unicode_.assign(0x10000, 0);
+  // Only as long as the page's highest character (a single-byte page's
+  // reaches 0x2122 or so: a few pages of memory, not 128 KiB to clear).
   auto learn = [&](char16_t u, std::uint16_t bytes) {
-    if (u != kNone && t.from_unicode_[u] == 0) {
+    if (u == kNone) {
+      return;
+    }
+    if (u >= t.from_unicode_.size()) {
+      t.from_unicode_.resize(static_cast<size_t>(u) + 1, 0);
+    }
+    if (t.from_unicode_[u] == 0) {
       t.from_unicode_[u] = bytes;
     }
   };
@@ -173,7 +180,7 @@ std::string CodePageTable::Encode(std::u16string_view text, std::string_view def
   *used_default = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
-    std::uint16_t bytes = u == 0 ? 0 : from_unicode_[u];
+    std::uint16_t bytes = u == 0 || u >= from_unicode_.size() ? 0 : from_unicode_[u];
     if (u == 0) {
       out.push_back('\0');
     } else if (bytes == 0) {

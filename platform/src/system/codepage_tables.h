@@ -45,7 +45,7 @@ class CodePageTable {
   std::vector<std::pair<BYTE, BYTE>> lead_ranges_;
   std::array<char16_t, 256> single_{};       // 0xFFFF: no character
   std::vector<char16_t> pairs_;              // lead * 256 + trail
-  std::vector<std::uint16_t> from_unicode_;  // byte, or lead * 256 + trail; 0: none
+  std::vector<std::uint16_t> from_unicode_;  // byte, or lead * 256 + trail; 0 or past it: none
 };
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -63,6 +64,7 @@ std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte>
 
 // Blocks from this size on are mapped pages of their own.
 constexpr std::size_t kMappedBytes = 256 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 std::size_t WholePages(std::size_t n) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -75,12 +77,34 @@ std::byte* AllocateFileBytes(std::size_t n) {
   if (n < kMappedBytes) {
     return static_cast<std::byte*>(::operator new(n));
   }
-  void* p = ::mmap(nullptr, WholePages(n), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) {
+  const std::size_t length = WholePages(n);
+  if (length < kHugePage) {
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) {
+      throw std::bad_alloc();
+    }
+    return static_cast<std::byte*>(p);
+  }
+  // A block of a huge page or more starts on one, and its whole huge pages
+  // are asked for as such: one page-table entry and one clearing for each
+  // 2 MiB, where each small page costs the kernel (and a virtual machine's
+  // host) an entry of its own. The rest of it is small pages. A kernel
+  // that cannot populate on advice fills the huge pages at their first
+  // touch, one fault each.
+  void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) {
     throw std::bad_alloc();
   }
-  return static_cast<std::byte*>(p);
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::size_t head = (kHugePage - at % kHugePage) % kHugePage;
+  auto* p = static_cast<std::byte*>(raw) + head;
+  if (head != 0) ::munmap(raw, head);
+  ::munmap(p + length, kHugePage - head);
+  ::madvise(p, length / kHugePage * kHugePage, MADV_HUGEPAGE);
+  ::madvise(p, length, MADV_POPULATE_WRITE);
+  return p;
 }
 
 void FreeFileBytes(std::byte* p, std::size_t n) noexcept {

@@ -2,7 +2,8 @@
 # top of the tree): builds the command as `make print` does (optimised,
 # without sanitizers, in build-release/ or $BENCH_BUILD_DIR) and the runner
 # that measures it (bench_run),
-# picks the PDFs (the arguments, or the default set) and defines measure,
+# picks the PDFs (the arguments, or the default set, which includes the
+# generated scanned pages and spot-colour page) and defines measure,
 # ratio, the geometric mean of ratios and the list of missed goals.
 #
 # BENCH_BEFORE names another build of the command (say main's, built in a
@@ -15,7 +16,8 @@
 # command to those cores (`taskset -c`, e.g. 0,1).
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target pdfprint pxldump make_scan_pdf bench_run bench_diff > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target pdfprint pxldump make_scan_pdf make_spot_pdf bench_run \
+  bench_diff > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 runner="$build/tools/pdfprint/bench_run"
 pxldump="$build/tools/pxldump/pxldump"
@@ -65,6 +67,10 @@ else
     sample=$build/tools/pdfprint/sample.pdf
     files+=("$(scanned "$sample" 1 colour)" "$(scanned "$sample" 2 gray)")
   fi
+  # A page in two spot inks: fills, shadings and images in Separation and
+  # DeviceN spaces.
+  "$build/tools/pdfprint/make_spot_pdf" "$work/spot-inks.pdf"
+  files+=("$work/spot-inks.pdf")
 fi
 
 # Runs a command (again while it is short, see BENCH_REPEAT); sets seconds

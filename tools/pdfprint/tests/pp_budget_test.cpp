@@ -203,6 +203,19 @@ class BudgetTest : public CommandTest {
     return report[0];
   }
 
+  // A system root's first print lists the installed fonts (a second and
+  // more of a checked build on a loaded machine, counted to opening): a
+  // blank page printed before keeps the list, as any user's earlier print
+  // does, so that a test's budget meets its page alone.
+  void PrintOnceBefore() {
+    ASSERT_EQ(Run({"--mode", "raster", "-o", File("first.prn"),
+                   Put("blank.pdf", PageOf("[0 0 612 792]", ""))}),
+              kExitPrinted)
+        << err_;
+    fs::remove(File("first.prn"));
+    fs::remove(File("blank.pdf"));
+  }
+
   // The arguments that print as `args` do, under `budget`.
   static std::vector<std::string> Within(const std::string& budget, std::vector<std::string> args) {
     args.insert(args.begin(), {"--budget", budget});
@@ -548,6 +561,7 @@ TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
 // A page's time grows with the pixels its resolution draws: the budget
 // given holds at 600 dpi, four times it at 1200.
 TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
+  ASSERT_NO_FATAL_FAILURE(PrintOnceBefore());
   const std::string pdf = Put("endless.pdf", StitchingFunctions());
   const struct {
     const char* resolution;
@@ -616,6 +630,7 @@ double ProcessTime(pid_t pid, char* state) {
 // once its worker has spent one and a half seconds, past the opening of
 // the document and well within the page's 4 s (its work is endless).
 TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
+  ASSERT_NO_FATAL_FAILURE(PrintOnceBefore());
   const std::string pdf = Put("endless.pdf", StitchingFunctions());
   const std::string errors = File("stderr.txt");
   const std::vector<std::string> args = {

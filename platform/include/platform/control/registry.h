@@ -19,4 +19,21 @@ VORN_API std::filesystem::path RegistryFile(HKEY predefined_key);
 // them as they are.
 VORN_API void SetStoreTimeResolution(std::int64_t nanoseconds);
 
+// While one lives (on any thread of the process), each value store of the
+// root is looked at on the disk once: its first read brings it up to the
+// file, and later reads take that state without asking the file system
+// again. A change this process makes goes through the writers' lock as
+// always (made to what the last writer of any process committed) and is
+// seen at once; another process's change is seen by the next hold, or at
+// once outside any. A print holds one: its many reads of the printer's
+// settings cost one read of each file, and prints at once on one root each
+// see the stores as they were when they began, plus their own changes.
+class VORN_API StoreSnapshot {
+ public:
+  StoreSnapshot();
+  ~StoreSnapshot();
+  StoreSnapshot(const StoreSnapshot&) = delete;
+  StoreSnapshot& operator=(const StoreSnapshot&) = delete;
+};
+
 }  // namespace ctl
