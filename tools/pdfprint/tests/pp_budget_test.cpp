@@ -126,21 +126,6 @@ std::string DecodeOfMillions() {
       7, "[", 10'000'000, "0 1 ", "]");
 }
 
-// A page shading through stitching functions 40 deep, each naming the
-// next twice (unfolded as they are parsed: 2^40 functions): a print that
-// never ends, in a file of a few kilobytes.
-std::string StitchingFunctions() {
-  std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
-  for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
-    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
-                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
-  }
-  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
-  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
-}
-
 // A page object after 1 GiB of spaces: seconds of reading, little memory.
 std::string PageAfterSpaces() {
   return PackedPage("", std::size_t{1} << 30, " ",
@@ -168,11 +153,21 @@ pid_t StartCommand(const std::vector<std::string>& args, const std::string& erro
 
 class BudgetTest : public CommandTest {
  protected:
-  // Runs the command in a child of the test whose address space may grow
-  // `mebibytes` beyond what it holds (as ulimit -v limits a shell's
-  // commands, measured from the child's own size, which a sanitizer's
-  // reservations make large); answers its exit status, its lines in err_.
+  // Runs the command under a limit on its address space of `mebibytes`,
+  // as ulimit -v sets it: a program of its own, the limit set before it
+  // starts. The address sanitizer reserves terabytes of address space as
+  // a program starts, and none starts under such a limit: in the checked
+  // build the command runs in a child of the test whose address space may
+  // grow `mebibytes` beyond what it holds (the sanitizer's reservations,
+  // which make the most of it). Answers its exit status, its lines in err_.
   int RunUnderMemoryLimit(std::uint64_t mebibytes, std::vector<std::string> args) {
+    if (!pptest::kAddressSpaceShadowed) {
+      Setting setting;
+      setting.limits.push_back({RLIMIT_AS, mebibytes << 20});
+      const Ended ended = RunProgram(args, setting);
+      err_ = ended.err;
+      return ended.exited ? ended.status : -1;
+    }
     int pipe[2];
     if (::pipe(pipe) != 0) return -1;
     const pid_t child = ::fork();
@@ -267,7 +262,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice", StitchingFunctions(), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", pptest::EndlessPagePdf(), everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),
@@ -437,7 +432,10 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
              {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
                            "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                            Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))});
-  constexpr std::uint64_t kLimit = 200;
+  // The command's whole address space as a program (its libraries and
+  // the driver's modules take about 100 MiB); above what the sanitizer
+  // reserves in the checked build.
+  constexpr std::uint64_t kLimit = pptest::kAddressSpaceShadowed ? 200 : 256;
   // Both printers are installed before the limit.
   for (const auto& road : {kRoads[0], kRoads[2]})
     ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
@@ -542,7 +540,7 @@ TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
 // A page's time grows with the pixels its resolution draws: the budget
 // given holds at 600 dpi, four times it at 1200.
 TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
-  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   const struct {
     const char* resolution;
     const char* line;
@@ -610,7 +608,7 @@ double ProcessTime(pid_t pid, char* state) {
 // once its worker has spent one and a half seconds, past the opening of
 // the document and well within the page's 4 s (its work is endless).
 TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
-  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   const std::string errors = File("stderr.txt");
   const std::vector<std::string> args = {
       PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "4", "-o",
