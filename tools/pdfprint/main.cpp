@@ -72,7 +72,7 @@ int RunSaying(const std::vector<std::string>& args, std::ostream& err) {
 // stacks (ulimit -s): poppler draws forms within forms, patterns and
 // glyphs by recursion (as deep as the page limits let a page nest them),
 // and the command reads files through buffers on its stack.
-constexpr size_t kLeastStack = size_t{16} << 20;
+constexpr size_t kLeastStack = size_t{8} << 20;
 
 struct Command {
   const std::vector<std::string>* args;

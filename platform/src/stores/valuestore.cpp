@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include <fcntl.h>
@@ -1266,10 +1267,19 @@ LONG ValueStore::Salvage() {
   }
   RemoveDeadWritersTemps(file_, kTempMarker);
   // The generation goes on from the one the damaged header still names,
-  // so that no process's cache takes the new file for the one it read.
+  // so that no process's cache takes the new file for one it read; a header
+  // that does not read names none, and the clock's nanoseconds are past
+  // any count of commits.
   const size_t header_end = text.find('\n');
-  const unsigned long long generation =
-      HeaderGeneration(std::string_view(text).substr(0, header_end)).value_or(0);
+  unsigned long long generation = 0;
+  if (auto named = HeaderGeneration(std::string_view(text).substr(0, header_end))) {
+    generation = *named;
+  } else {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    generation = static_cast<unsigned long long>(now.tv_sec) * 1000000000ULL +
+                 static_cast<unsigned long long>(now.tv_nsec);
+  }
   tree_ = SalvageStore(text);
   status = Commit(FormatStore(tree_), generation + 1);
   if (status != ERROR_SUCCESS) {

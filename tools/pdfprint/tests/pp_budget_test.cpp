@@ -132,25 +132,6 @@ std::string PageAfterSpaces() {
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
 }
 
-// Starts the command as a program, its leak check off; its standard error
-// goes to the file errors when one is named.
-pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors = {}) {
-  const pid_t command = ::fork();
-  if (command == 0) {
-    if (!errors.empty()) {
-      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, STDERR_FILENO);
-    }
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return command;
-}
-
 class BudgetTest : public CommandTest {
  protected:
   // Runs the command under a limit on its address space of `mebibytes`,
@@ -613,7 +594,7 @@ TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
   const std::vector<std::string> args = {
       PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "4", "-o",
       File("out.prn"),  pdf};
-  const pid_t command = StartCommand(args, errors);
+  const pid_t command = pptest::StartCommand(args, errors);
   ASSERT_GT(command, 0);
   // The generous times below only end a hang.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -664,7 +645,7 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
   const std::vector<std::string> args = {
       PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
       "raster",         "-o",        (away / "out.prn").string(),   pdf};
-  const pid_t command = StartCommand(args);
+  const pid_t command = pptest::StartCommand(args);
   ASSERT_GT(command, 0);
   // The hidden file appears once the job is begun; the time only ends a
   // hang.

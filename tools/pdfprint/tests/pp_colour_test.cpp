@@ -10,11 +10,20 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +229,63 @@ TEST_F(ColourProfileTest, AnImageWithADamagedProfilePrintsWithoutIt) {
     EXPECT_TRUE(std::filesystem::exists(File("out.prn")));
     std::filesystem::remove(File("out.prn"));
   }
+}
+
+// A colour-managed print killed while its job is made (SIGKILL: nothing of
+// it runs after) leaves its settings transfer file in the root's temporary
+// folder: the next print on the root takes it away.
+TEST_F(ColourProfileTest, AKilledPrintsTransferFileGoesWithTheNextPrint) {
+  // A page in a profile's colours whose drawing takes seconds.
+  std::string shadings = "/CS0 cs 0 0.8 0 sc 20 20 160 160 re f ";
+  for (int i = 0; i < 1000; ++i) shadings += "/Sh sh ";
+  const std::string pdf = Put(
+      "slow.pdf",
+      pptest::PageOf("[0 0 612 792]", shadings,
+                     "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> /Shading << /Sh 6 0 R >> >>",
+                     {Stream("/N 3", WideGamutProfile()),
+                      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Function "
+                      "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend "
+                      "[true true] >>"}));
+  const std::filesystem::path sysroot = Root() / "sysroot";
+  // The root's transfer files, wherever its temporary folder is.
+  const auto transfers = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(sysroot, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (name.starts_with("qvs") && name.ends_with(".tmp")) found.push_back(it->path());
+    }
+    return found;
+  };
+  const pid_t command = pptest::StartCommand({PDFPRINT_COMMAND, "--sysroot", sysroot.string(),
+                                              "--budget", "none", "--mode", "raster", "-o",
+                                              File("slow.prn"), pdf});
+  ASSERT_GT(command, 0);
+  // The generous time only ends a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (transfers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(command, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  ASSERT_EQ(transfers().size(), 1u);
+  // Its worker goes with it, and lets go of the file.
+  const auto held = [](const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  while (held(transfers()[0]) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  ASSERT_EQ(Run({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))}), kExitPrinted)
+      << err_;
+  EXPECT_THAT(transfers(), ::testing::IsEmpty());
 }
 
 }  // namespace

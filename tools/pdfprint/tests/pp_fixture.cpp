@@ -173,6 +173,23 @@ std::string ColourManagedPdf() {
                 {StreamObject("/N 3", profile)});
 }
 
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors) {
+  const pid_t command = ::fork();
+  if (command == 0) {
+    if (!errors.empty()) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDERR_FILENO);
+    }
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return command;
+}
+
 namespace {
 
 // Writes `text` into a file of /proc/self; false when it cannot.

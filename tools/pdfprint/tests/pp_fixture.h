@@ -140,6 +140,11 @@ std::string NestedFormsPdf(int depth);
 // printed with the driver's colour matching on.
 std::string ColourManagedPdf();
 
+// Starts the command as a program (`args`, the program's path first), its
+// leak check off, and answers its process; its standard error goes to the
+// file `errors` when one is named.
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors = {});
+
 // A JPEG of width x height pixels of `components` samples each (1 gray,
 // 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
 // by libjpeg in memory; `fill` writes the samples of row y. `progressive`
