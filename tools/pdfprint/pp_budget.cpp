@@ -46,6 +46,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -211,18 +213,33 @@ void Aborting(int) {
 // refusal it carries (a thread the limit on processes refused, memory) is
 // left in errno for the watch, as a library's abort leaves it.
 void Terminating() {
+  int error = 0;
   if (const std::exception_ptr thrown = std::current_exception()) {
     try {
       std::rethrow_exception(thrown);
     } catch (const std::system_error& e) {
       if (e.code().category() == std::generic_category() ||
           e.code().category() == std::system_category())
-        errno = e.code().value();
+        error = e.code().value();
     } catch (const std::bad_alloc&) {
-      errno = ENOMEM;
+      error = ENOMEM;
     } catch (...) {
     }
   }
+  // A thread is refused (EAGAIN) for want of processes (ulimit -u) or of
+  // memory for its stack (ulimit -v): told apart by asking for as much.
+  if (error == EAGAIN) {
+    pthread_attr_t attributes;
+    size_t stack = size_t{8} << 20;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+      ::pthread_attr_getstacksize(&attributes, &stack);
+      ::pthread_attr_destroy(&attributes);
+    }
+    void* room = ::mmap(nullptr, stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) error = ENOMEM;
+    else ::munmap(room, stack);
+  }
+  errno = error;
   std::abort();
 }
 

@@ -74,6 +74,9 @@ std::string CoreFailure(const std::string& what, DWORD job = 0) {
   if (room.find(": the disk is full") != std::string::npos ||
       room.find(": file too large") != std::string::npos)
     return room;
+  // A limit of the system met on the way (a plug-in refused memory) is
+  // said as such, before what the core made of it.
+  if (std::string cause = pp_WindowsCause(error); !cause.empty()) return what + ": " + cause;
   const std::string problem = ctl::PsCoreProblem();
   if (!problem.empty()) return what + ": " + problem;
   return pp_WindowsErrorLine(what, error);

@@ -491,18 +491,19 @@ DWORD WholeElfImage(const std::filesystem::path& path) {
 
 // The error of a whole image the system's loader did not load: what the
 // system refused it (too many open files, memory under a limit on the
-// address space) as that, anything else as an image it cannot run.
-DWORD LoadRefusal(int error, const std::filesystem::path& path) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-    case ENOMEM:
-    case EACCES:
-    case EPERM:
-      return ErrorFromErrno(error, path);
-    default:
-      return ERROR_BAD_EXE_FORMAT;
+// address space) as that, anything else as an image it cannot run. The
+// loader keeps no errno: its message says the system's refusal in the
+// system's words, or that a segment could not be mapped.
+DWORD LoadRefusal(const char* message) {
+  if (message != nullptr) {
+    for (const int error : {EMFILE, ENFILE})
+      if (std::strstr(message, std::strerror(error)) != nullptr) return ERROR_TOO_MANY_OPEN_FILES;
+    if (std::strstr(message, std::strerror(ENOMEM)) != nullptr ||
+        std::strstr(message, "failed to map segment") != nullptr ||
+        std::strstr(message, "cannot map zero-fill") != nullptr)
+      return ERROR_NOT_ENOUGH_MEMORY;
   }
+  return ERROR_BAD_EXE_FORMAT;
 }
 
 HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
@@ -524,10 +525,9 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
     *error = whole;
     return nullptr;
   }
-  errno = 0;
   module->dl = dlopen(file.host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module->dl == nullptr) {
-    *error = LoadRefusal(errno, file.host_path);
+    *error = LoadRefusal(dlerror());
     return nullptr;
   }
   module->base = ImageBase(module->dl);

@@ -413,10 +413,11 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
              {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
                            "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                            Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))});
-  // The command's whole address space as a program (its libraries and
-  // the driver's modules take about 100 MiB); above what the sanitizer
-  // reserves in the checked build.
-  constexpr std::uint64_t kLimit = pptest::kAddressSpaceShadowed ? 200 : 256;
+  // The command's whole address space as a program: the sample prints on
+  // every road from some 80 MiB up, the picture needs 180 MiB and more on
+  // one road (poppler draws it a few rows at a time). In the checked build,
+  // above what the sanitizer reserves.
+  constexpr std::uint64_t kLimit = pptest::kAddressSpaceShadowed ? 200 : 128;
   // Both printers are installed before the limit.
   for (const auto& road : {kRoads[0], kRoads[2]})
     ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
