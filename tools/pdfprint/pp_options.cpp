@@ -143,7 +143,7 @@ constexpr const char* kBoth = "both";
 
 // clang-format off
 const ValueOption kValueOptions[] = {
-    {"output", 'o', "FILE", "the job file", "a file, a device or a FIFO",
+    {"output", 'o', "FILE", "the job file", "a file, a device or a FIFO; - the standard output",
      "the PDF's name with .prn (.ps with --driver ps), in the current folder", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.output = v;

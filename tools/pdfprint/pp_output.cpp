@@ -131,9 +131,9 @@ int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 std::string pp_WriteErrorText(const std::string& path, int error, bool stream) {
   if ((error == ENOSPC || error == EDQUOT) && !stream) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ec;
-    folder = std::filesystem::absolute(folder.empty() ? "." : folder, ec).lexically_normal();
+    const std::filesystem::path folder =
+        std::filesystem::absolute(path, ec).lexically_normal().parent_path();
     return path + ": the disk is full (the folder " + folder.string() + " cannot hold the job)";
   }
   if (error == EPIPE) return path + ": nobody reads it any more (broken pipe)";

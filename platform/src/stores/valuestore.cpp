@@ -1237,13 +1237,8 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
 
 bool ValueStore::Damaged() {
   std::lock_guard guard(lock_);
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string text;
-  if (fd.get() < 0 || !ReadAll(fd.get(), &text)) {
-    return false;
-  }
-  auto sealed = UnsealStore(text);
-  return !sealed || !ParseStore(sealed->text);
+  // A store the cache holds and whose file is unchanged reads as it did.
+  return Refresh() == ERROR_BADDB;
 }
 
 LONG ValueStore::Salvage() {

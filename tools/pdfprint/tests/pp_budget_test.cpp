@@ -643,45 +643,27 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
                   "true] >>"}));
   const fs::path away = files_ / "away";
   fs::create_directories(away);
-  const std::vector<std::string> args = {
-      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
-      "raster",         "-o",        (away / "out.prn").string(),   pdf};
-  const pid_t command = pptest::StartCommand(args);
-  ASSERT_GT(command, 0);
-  // The hidden file appears once the job is begun; the time only ends a
-  // hang.
+  // The hidden file appears once the job is begun.
   const auto hidden = [&away] {
-    std::vector<std::string> names;
+    std::vector<fs::path> names;
     for (const auto& entry : fs::directory_iterator(away))
-      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().string());
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path());
     return names;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(command, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  // The command's worker lets go of the file and of its note on the system
+  // root (each held locked while a print writes).
+  ASSERT_TRUE(pptest::KillOnceBegun(
+      {PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
+       "raster", "-o", (away / "out.prn").string(), pdf},
+      [&] { return !hidden().empty(); },
+      [&] {
+        std::vector<fs::path> files = hidden();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
+          files.push_back(e.path());
+        return files;
+      }));
   ASSERT_EQ(hidden().size(), 1u);
-  // Its worker goes with it, and lets go of the file and of its note on
-  // the system root (each held locked while a print writes).
-  const auto held = [](const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-  };
-  const auto anyHeld = [&] {
-    std::vector<fs::path> files;
-    for (const std::string& name : hidden()) files.emplace_back(name);
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
-      files.push_back(e.path());
-    return std::any_of(files.begin(), files.end(), held);
-  };
-  while (anyHeld() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
   EXPECT_THAT(hidden(), ::testing::IsEmpty());

@@ -12,18 +12,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -260,28 +252,11 @@ TEST_F(ColourProfileTest, AKilledPrintsTransferFileGoesWithTheNextPrint) {
     }
     return found;
   };
-  const pid_t command = pptest::StartCommand({PDFPRINT_COMMAND, "--sysroot", sysroot.string(),
-                                              "--budget", "none", "--mode", "raster", "-o",
-                                              File("slow.prn"), pdf});
-  ASSERT_GT(command, 0);
-  // The generous time only ends a hang.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (transfers().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(command, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(command, &status, 0), command);
-  ASSERT_EQ(transfers().size(), 1u);
   // Its worker goes with it, and lets go of the file.
-  const auto held = [](const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-  };
-  while (held(transfers()[0]) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(pptest::KillOnceBegun({PDFPRINT_COMMAND, "--sysroot", sysroot.string(), "--budget",
+                                     "none", "--mode", "raster", "-o", File("slow.prn"), pdf},
+                                    [&] { return !transfers().empty(); }, transfers));
+  ASSERT_EQ(transfers().size(), 1u);
 
   ASSERT_EQ(Run({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))}), kExitPrinted)
       << err_;

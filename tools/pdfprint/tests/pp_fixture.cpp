@@ -3,9 +3,13 @@
 #include "pp_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include <jpeglib.h>
 #include <lcms2.h>
@@ -15,6 +19,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +193,32 @@ pid_t StartCommand(const std::vector<std::string>& args, const std::string& erro
     ::_exit(127);
   }
   return command;
+}
+
+bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
+                   const std::function<std::vector<std::filesystem::path>()>& left) {
+  const pid_t command = StartCommand(args);
+  if (command <= 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!begun() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(command, SIGKILL);
+  int status = 0;
+  while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {
+  }
+  const auto held = [](const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::filesystem::path> files = left();
+    if (std::none_of(files.begin(), files.end(), held)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 namespace {

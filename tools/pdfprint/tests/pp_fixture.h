@@ -145,6 +145,14 @@ std::string ColourManagedPdf();
 // file `errors` when one is named.
 pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors = {});
 
+// Starts the command as a program (`args`, the program's path first),
+// kills it (SIGKILL: nothing of it runs after) once `begun` holds, and
+// waits until none of the files `left` answers is held locked any more
+// (its worker goes with it and lets go of them). The waits only end a
+// hang; false when the command could not be started.
+bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
+                   const std::function<std::vector<std::filesystem::path>()>& left);
+
 // A JPEG of width x height pixels of `components` samples each (1 gray,
 // 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
 // by libjpeg in memory; `fill` writes the samples of row y. `progressive`

@@ -143,7 +143,7 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"x.pdf", "--paper"}, "option --paper needs a value"},
       {{"x.pdf", "-o"}, "option --output needs a value"},
       {{"-o", "", "x.pdf"},
-       "bad value '' for --output (a file, a device or a FIFO; default: the PDF's name with .prn (.ps with --driver ps), in the current folder)"},
+       "bad value '' for --output (a file, a device or a FIFO; - the standard output; default: the PDF's name with .prn (.ps with --driver ps), in the current folder)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -173,7 +173,7 @@ TEST_F(PdfPrintOutput, ADeviceOrFifoIsWrittenAsAStreamNeverReplaced) {
     JobFile file("/dev/full");
     ASSERT_TRUE(file.Create()) << file.Error();
     EXPECT_FALSE(file.Write(kBytes));
-    EXPECT_EQ(file.Error(), "/dev/full: disk full");
+    EXPECT_EQ(file.Error(), "/dev/full: the disk is full");
   }
   EXPECT_TRUE(IsKind("/dev/full", fs::file_type::character));
 
