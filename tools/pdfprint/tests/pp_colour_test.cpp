@@ -258,8 +258,8 @@ TEST_F(ColourProfileTest, AKilledPrintsTransferFileGoesWithTheNextPrint) {
                                     [&] { return !transfers().empty(); }, transfers));
   ASSERT_EQ(transfers().size(), 1u);
 
-  ASSERT_EQ(Run({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))}), kExitPrinted)
-      << err_;
+  const Ended next = RunProgram({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))});
+  ASSERT_EQ(next.status, kExitPrinted) << next.err;
   EXPECT_THAT(transfers(), ::testing::IsEmpty());
 }
 
