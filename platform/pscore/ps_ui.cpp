@@ -114,7 +114,8 @@ bool Open(UiContext& c, HANDLE printer) {
   }
   c.model = std::make_unique<FeatureModel>(*c.ppd);
   c.model->FromPrinterData(printer);
-  if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins, &c.error)) {
+  if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins,
+                   &c.error)) {
     c.refused = PluginsError();
     return false;
   }

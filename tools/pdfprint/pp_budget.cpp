@@ -223,8 +223,7 @@ void Terminating() {
         error = e.code().value();
     } catch (const std::bad_alloc&) {
       error = ENOMEM;
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   // A thread is refused (EAGAIN) for want of processes (ulimit -u) or of
   // memory for its stack (ulimit -v): told apart by asking for as much.
@@ -236,8 +235,10 @@ void Terminating() {
       ::pthread_attr_destroy(&attributes);
     }
     void* room = ::mmap(nullptr, stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room == MAP_FAILED) error = ENOMEM;
-    else ::munmap(room, stack);
+    if (room == MAP_FAILED)
+      error = ENOMEM;
+    else
+      ::munmap(room, stack);
   }
   errno = error;
   std::abort();

@@ -25,8 +25,8 @@ std::string pp_ErrnoCause(int error) {
     case ENOMEM:
       return "more memory than the system gives";
     case EAGAIN:
-      return "no more processes (the limit on processes, ulimit -u, is " +
-             LimitText(RLIMIT_NPROC) + ")";
+      return "no more processes (the limit on processes, ulimit -u, is " + LimitText(RLIMIT_NPROC) +
+             ")";
     case EFBIG:
       return "file too large (a limit on file sizes)";
     case ENOSPC:

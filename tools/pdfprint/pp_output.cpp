@@ -97,7 +97,8 @@ void pp_RemoveKilledJobFiles() {
 }
 
 std::string pp_OutputIsInput(const std::string& input, const std::string& output) {
-  struct stat in {}, out{};
+  struct stat in {
+  }, out{};
   if (input.empty() || output.empty() || ::stat(input.c_str(), &in) != 0) return {};
   const bool standard = output == kStandardOutput;
   if ((standard ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out)) != 0) return {};
@@ -166,8 +167,9 @@ bool JobFile::Create() {
     const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
       const int error = errno;
-      return Fail("-o -: the standard output cannot be written: " + std::string(std::strerror(error)),
-                  error);
+      return Fail(
+          "-o -: the standard output cannot be written: " + std::string(std::strerror(error)),
+          error);
     }
     fd_ = fd;
     stream_ = true;

@@ -528,7 +528,8 @@ void pp_RemovePortPrinters() {
   const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   std::vector<std::u16string> names;
   for (DWORD i = 0; i < count; ++i) {
-    if (printers[i].pComment != nullptr && printers[i].pComment == std::u16string_view(kPortPrinterComment) &&
+    if (printers[i].pComment != nullptr &&
+        printers[i].pComment == std::u16string_view(kPortPrinterComment) &&
         printers[i].pPrinterName != nullptr)
       names.emplace_back(printers[i].pPrinterName);
   }

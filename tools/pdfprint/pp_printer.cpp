@@ -462,7 +462,8 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
     lines += fresh;
     restamped = true;
   }
-  if (restamped && !recordFile.empty()) pp_WriteRecord(recordFile, pp_RecordedBuild(record) + lines);
+  if (restamped && !recordFile.empty())
+    pp_WriteRecord(recordFile, pp_RecordedBuild(record) + lines);
   return {};
 }
 
@@ -471,13 +472,22 @@ namespace {
 // An install record's first line, and the line that ends it: "end SIZE
 // DIGEST" of everything before it.
 constexpr std::string_view kRecordHead = "pdfprint install record\n";
-constexpr std::string_view kRecordEnd = "end ";
+
+// The line that ends a record whose text before it is `sealed`.
+std::string EndMark(std::string_view sealed) {
+  return "end " +
+         SizeAndDigest(sealed.size(),
+                       Digest(kDigestStart, reinterpret_cast<const unsigned char*>(sealed.data()),
+                              sealed.size())) +
+         '\n';
+}
 
 }  // namespace
 
 fs::path pp_RecordFile(PrintDriver driver) {
-  return fs::path(ctl::SystemRoot()) /
-         (driver == PrintDriver::kPostScript ? "pdfprint-ps-driver.stamp" : "pdfprint-driver.stamp");
+  return fs::path(ctl::SystemRoot()) / (driver == PrintDriver::kPostScript
+                                            ? "pdfprint-ps-driver.stamp"
+                                            : "pdfprint-driver.stamp");
 }
 
 std::string pp_ReadRecord(const fs::path& file, bool* damaged) {
@@ -497,12 +507,7 @@ std::string pp_ReadRecord(const fs::path& file, bool* damaged) {
   const std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
   const std::size_t endAt = last == std::string::npos ? 0 : last + 1;
   const std::string_view sealed = std::string_view(text).substr(0, endAt);
-  const std::string mark =
-      std::string(kRecordEnd) +
-      SizeAndDigest(sealed.size(), Digest(kDigestStart, reinterpret_cast<const unsigned char*>(sealed.data()),
-                                          sealed.size())) +
-      '\n';
-  if (endAt < kRecordHead.size() || text.compare(endAt, std::string::npos, mark) != 0) {
+  if (endAt < kRecordHead.size() || text.compare(endAt, std::string::npos, EndMark(sealed)) != 0) {
     *damaged = true;
     return {};
   }
@@ -512,11 +517,7 @@ std::string pp_ReadRecord(const fs::path& file, bool* damaged) {
 bool pp_WriteRecord(const fs::path& file, const std::string& text) {
   std::string sealed = std::string(kRecordHead) + text;
   if (!sealed.empty() && sealed.back() != '\n') sealed += '\n';
-  sealed += std::string(kRecordEnd) +
-            SizeAndDigest(sealed.size(), Digest(kDigestStart,
-                                                reinterpret_cast<const unsigned char*>(sealed.data()),
-                                                sealed.size())) +
-            '\n';
+  sealed += EndMark(sealed);
   return pp_WriteWhole(file, sealed);
 }
 

@@ -395,7 +395,8 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
   pp_WriteRecord(PsStampFile(),
-                 stamp + pp_InstalledFiles(kPsPrinterName, {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
+                 stamp + pp_InstalledFiles(kPsPrinterName,
+                                           {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
   installed = true;
   return {};
 }

@@ -166,8 +166,8 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     // A job on the standard output keeps it to itself.
     const bool standard = options.port.empty() && output.Path() == kStandardOutput;
     (standard ? err : out) << (!options.port.empty() ? options.port
-                               : standard         ? std::string("standard output")
-                                                  : output.Path())
+                               : standard            ? std::string("standard output")
+                                                     : output.Path())
                            << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
                            << job.size << " bytes, " << time << " s\n";
   }

@@ -31,9 +31,8 @@ std::string pp_RepairStores(const std::u16string& portPrinter, std::vector<std::
   for (const fs::path& file : ctl::RootStoreFiles()) {
     if (!ctl::StoreDamaged(file)) continue;
     if (const DWORD error = ctl::SalvageStore(file); error != ERROR_SUCCESS)
-      return pp_WindowsErrorLine(file.string() + ": damaged (" + StoreWords(file) +
-                                     ") and it cannot be put right",
-                                 error);
+      return pp_WindowsErrorLine(
+          file.string() + ": damaged (" + StoreWords(file) + ") and it cannot be put right", error);
     said.push_back(file.string() + ": damaged (" + StoreWords(file) +
                    "); what could still be read of it was kept, and the printers are installed "
                    "again from the driver's files");

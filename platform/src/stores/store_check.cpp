@@ -11,7 +11,8 @@ namespace ctl {
 std::vector<std::filesystem::path> RootStoreFiles() {
   std::vector<std::filesystem::path> files;
   for (const std::filesystem::path& file :
-       {RegistryFile(HKEY_LOCAL_MACHINE), RegistryFile(HKEY_USERS), plat::SpoolFolder() / "forms.reg"}) {
+       {RegistryFile(HKEY_LOCAL_MACHINE), RegistryFile(HKEY_USERS),
+        plat::SpoolFolder() / "forms.reg"}) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
       files.push_back(file);

@@ -243,7 +243,8 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice", pptest::EndlessPagePdf(), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", pptest::EndlessPagePdf(),
+       everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),

@@ -253,12 +253,14 @@ TEST_F(ColourProfileTest, AKilledPrintsTransferFileGoesWithTheNextPrint) {
     return found;
   };
   // Its worker goes with it, and lets go of the file.
-  ASSERT_TRUE(pptest::KillOnceBegun({PDFPRINT_COMMAND, "--sysroot", sysroot.string(), "--budget",
-                                     "none", "--mode", "raster", "-o", File("slow.prn"), pdf},
-                                    [&] { return !transfers().empty(); }, transfers));
+  ASSERT_TRUE(pptest::KillOnceBegun(
+      {PDFPRINT_COMMAND, "--sysroot", sysroot.string(), "--budget", "none", "--mode", "raster",
+       "-o", File("slow.prn"), pdf},
+      [&] { return !transfers().empty(); }, transfers));
   ASSERT_EQ(transfers().size(), 1u);
 
-  const Ended next = RunProgram({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))});
+  const Ended next =
+      RunProgram({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))});
   ASSERT_EQ(next.status, kExitPrinted) << next.err;
   EXPECT_THAT(transfers(), ::testing::IsEmpty());
 }

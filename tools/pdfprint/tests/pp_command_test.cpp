@@ -103,13 +103,14 @@ TEST_F(CommandTest, ThePdfIsNeverItsOwnJobFile) {
   std::filesystem::create_directories(folder / "sub");
   const std::string doc = (folder / "doc.pdf").string();
   enum class Link { kNone, kSymbolic, kHard };
+  // clang-format off
   const struct {
     const char* name;
-    std::string pdf;       // the file it prints, made of `bytes`
-    Link link;             // the job file named is a link to it
-    std::string job;       // the job file the line names
+    std::string pdf;     // the file it prints, made of `bytes`
+    Link link;           // the job file named is a link to it
+    std::string job;     // the job file the line names
     std::vector<std::string> args;
-    std::string output;    // the standard output added to this file
+    std::string output;  // the standard output added to this file
   } cases[] = {
       {"-o the same name", doc, Link::kNone, doc, {"-o", doc, doc}, ""},
       {"-o ./ the name", doc, Link::kNone, (folder / "." / "doc.pdf").string(),
@@ -128,6 +129,7 @@ TEST_F(CommandTest, ThePdfIsNeverItsOwnJobFile) {
        "mydoc.ps", {"--driver", "ps", "mydoc.ps"}, ""},
       {"-o -, the standard output added to it", doc, Link::kNone, "", {"-o", "-", doc}, doc},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.link != Link::kNone) std::filesystem::remove(c.job);

@@ -157,11 +157,11 @@ std::string NestedFormsPdf(int depth) {
   for (int i = 0; i < depth; ++i) {
     // Form i is object 5 + i; the last draws the square.
     const bool last = i == depth - 1;
-    forms.push_back(StreamObject(
-        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " +
-            (last ? std::string("<< >>")
-                  : "<< /XObject << /F " + std::to_string(6 + i) + " 0 R >> >>"),
-        last ? "0 0 1 rg 50 50 100 100 re f" : "/F Do"));
+    forms.push_back(
+        StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " +
+                         (last ? std::string("<< >>")
+                               : "<< /XObject << /F " + std::to_string(6 + i) + " 0 R >> >>"),
+                     last ? "0 0 1 rg 50 50 100 100 re f" : "/F Do"));
   }
   return PageOf("[0 0 200 200]", "/F Do", "<< /XObject << /F 5 0 R >> >>", forms);
 }
@@ -174,8 +174,7 @@ std::string ColourManagedPdf() {
   cmsSaveProfileToMem(srgb, profile.data(), &size);
   cmsCloseProfile(srgb);
   return PageOf("[0 0 200 200]", "/CS0 cs 0 0.8 0 sc 20 20 160 160 re f",
-                "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>",
-                {StreamObject("/N 3", profile)});
+                "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", {StreamObject("/N 3", profile)});
 }
 
 pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors) {
@@ -204,8 +203,7 @@ bool KillOnceBegun(const std::vector<std::string>& args, const std::function<boo
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ::kill(command, SIGKILL);
   int status = 0;
-  while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {}
   const auto held = [](const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -265,9 +263,8 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
   // The input is in the pipe before the program starts: the pipe holds it.
   int input[2] = {-1, -1};
   if (!setting.input.empty() &&
-      (::pipe(input) != 0 ||
-       ::write(input[1], setting.input.data(), setting.input.size()) !=
-           static_cast<ssize_t>(setting.input.size())))
+      (::pipe(input) != 0 || ::write(input[1], setting.input.data(), setting.input.size()) !=
+                                 static_cast<ssize_t>(setting.input.size())))
     return {};
   if (input[1] >= 0) ::close(input[1]);
   const pid_t pid = ::fork();
@@ -300,8 +297,7 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
   if (input[0] >= 0) ::close(input[0]);
   Ended ended;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
+  while (::waitpid(pid, &status, 0) < 0) {}
   ended.exited = WIFEXITED(status);
   ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   ended.out = setting.output.empty() ? Read(outFile) : std::string();

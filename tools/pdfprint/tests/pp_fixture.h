@@ -263,12 +263,12 @@ class CommandTest : public vorn::testing::PlatformTest {
   // What else the program's process is given before it starts.
   struct Setting {
     std::vector<Limit> limits;
-    bool unprivileged = false;   // run as a user of no rights (root's limits are not kept)
-    std::string readOnly;        // a folder made read-only for it (a mount of its own)
-    std::string smallDisk;       // a folder on a disk of 16 KiB of its own (a mount of its own)
-    std::string folder;          // the current folder (empty: the test's)
-    std::string output;          // a file its standard output is added to (empty: its own)
-    std::string input;           // what a pipe on its standard input holds (under 64 KiB)
+    bool unprivileged = false;  // run as a user of no rights (root's limits are not kept)
+    std::string readOnly;       // a folder made read-only for it (a mount of its own)
+    std::string smallDisk;      // a folder on a disk of 16 KiB of its own (a mount of its own)
+    std::string folder;         // the current folder (empty: the test's)
+    std::string output;         // a file its standard output is added to (empty: its own)
+    std::string input;          // what a pipe on its standard input holds (under 64 KiB)
   };
   // The command run as a program on this test's system root (its leak
   // check off), as a user's shell runs it. Exit status 121 of the child

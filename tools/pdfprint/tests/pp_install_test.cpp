@@ -229,8 +229,9 @@ TEST_F(InstallCheckTest, AFileWhoseTimesChangedIsReadAndOnlyChangedBytesAreDamag
     std::ofstream(stamp, std::ios::binary | std::ios::trunc) << cut.text;
     ended = RunProgram(args);
     EXPECT_EQ(ended.status, kExitPrinted) << ended.err;
-    EXPECT_EQ(ended.err, "pdfprint: " + stamp.string() +
-                             ": damaged; the printer was installed again from the driver's files\n");
+    EXPECT_EQ(ended.err,
+              "pdfprint: " + stamp.string() +
+                  ": damaged; the printer was installed again from the driver's files\n");
     ended = RunProgram(args);
     EXPECT_EQ(ended.err, "");
   }

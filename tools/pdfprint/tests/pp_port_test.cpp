@@ -144,7 +144,8 @@ TEST_F(CommandTest, PortOptionsThatDoNothingAreRefused) {
       {{"--port", "127.0.0.1:9", "-o", File("x.prn"), pdf}, "-o names a job file and --port"},
       {{"-o", File("x.prn"), "--port", "127.0.0.1:9", pdf}, "-o names a job file and --port"},
       {{"--port-timeout", "5", pdf}, "--port-timeout is the time-out of a printer's port"},
-      {{"--snmp-community", "private", pdf}, "--snmp-community is the read community of the printer at --port"},
+      {{"--snmp-community", "private", pdf},
+       "--snmp-community is the read community of the printer at --port"},
       {{"--driver", "ps", "--port", "127.0.0.1:9", "--snmp-community", "private", pdf},
        "the PostScript driver asks the printer nothing over SNMP"},
   };
@@ -1088,8 +1089,7 @@ TEST_F(PortCommandTest, ADamagedStoreOfTheRootIsNamedAndPutRight) {
         if (damage == Damage::kByteChanged) text[text.find(" generation ") + 1] ^= 0x20;
         std::ofstream(store.store, std::ios::binary | std::ios::trunc) << text;
       };
-      const std::string named =
-          "pdfprint: " + store.store.string() + ": damaged (";
+      const std::string named = "pdfprint: " + store.store.string() + ": damaged (";
       // A file print.
       harm();
       ASSERT_EQ(Run({"-o", File("out.prn"), pdf}), kExitPrinted) << err_;

@@ -83,9 +83,8 @@ TEST_F(SystemLimitsTest, EachLimitIsNamedByItsCause) {
        "more memory than the system gives", true},
       {"ulimit -v 42 MiB", Under(RLIMIT_AS, 42u << 20), kRoads[0], sample,
        "more memory than the system gives", true},
-      {"ulimit -u 2 (a user of no rights: root has no such limit)",
-       Under(RLIMIT_NPROC, 2, true), kRoads[1], sample,
-       "no more processes (the limit on processes, ulimit -u, is 2)", false},
+      {"ulimit -u 2 (a user of no rights: root has no such limit)", Under(RLIMIT_NPROC, 2, true),
+       kRoads[1], sample, "no more processes (the limit on processes, ulimit -u, is 2)", false},
       {"ulimit -t 4 below the page's budget", Under(RLIMIT_CPU, 4), kRoads[0], endless,
        "page 1 cannot be printed: the shell's limit on processor time ran out (ulimit -t: 4 s)",
        false},
@@ -116,8 +115,7 @@ TEST_F(SystemLimitsTest, EachLimitIsNamedByItsCause) {
     setting.limits.push_back({RLIMIT_NOFILE, files});
     const Ended ended = RunProgram(OnRoad(kRoads[files % 3], sample), setting);
     EXPECT_EQ(ended.err, "pdfprint: too many open files (the limit on open files, ulimit -n, is " +
-                             std::to_string(files) +
-                             "; a print holds up to 64 files at once)\n");
+                             std::to_string(files) + "; a print holds up to 64 files at once)\n");
     EXPECT_EQ(ended.status, kExitFailed);
   }
 }
