@@ -74,26 +74,17 @@ TEST_F(SystemLimitsTest, EachLimitIsNamedByItsCause) {
     std::vector<std::string> road;
     std::string pdf;
     std::string cause;
-    bool shadowed;  // a limit on the address space, which the checked build cannot run under
   } cases[] = {
-      // While the driver's modules load.
-      {"ulimit -v 38 MiB", Under(RLIMIT_AS, 38u << 20), kRoads[1], sample,
-       "more memory than the system gives", true},
-      {"ulimit -v 40 MiB", Under(RLIMIT_AS, 40u << 20), kRoads[2], sample,
-       "more memory than the system gives", true},
-      {"ulimit -v 42 MiB", Under(RLIMIT_AS, 42u << 20), kRoads[0], sample,
-       "more memory than the system gives", true},
       {"ulimit -u 2 (a user of no rights: root has no such limit)", Under(RLIMIT_NPROC, 2, true),
-       kRoads[1], sample, "no more processes (the limit on processes, ulimit -u, is 2)", false},
+       kRoads[1], sample, "no more processes (the limit on processes, ulimit -u, is 2)"},
       {"ulimit -t 4 below the page's budget", Under(RLIMIT_CPU, 4), kRoads[0], endless,
-       "page 1 cannot be printed: the shell's limit on processor time ran out (ulimit -t: 4 s)",
-       false},
+       "page 1 cannot be printed: the shell's limit on processor time ran out (ulimit -t: 4 s)"},
       {"ulimit -f 1 on a colour-managed PDF", Under(RLIMIT_FSIZE, 1024), kRoads[1], colour,
-       "file too large (a limit on file sizes)", false},
+       "file too large (a limit on file sizes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.shadowed && pptest::kAddressSpaceShadowed) continue;
+    fs::remove(File("out.prn"));
     // The user of no rights may use the root and the files.
     if (c.setting.unprivileged) {
       for (const auto& entry : fs::recursive_directory_iterator(Root()))
@@ -106,6 +97,34 @@ TEST_F(SystemLimitsTest, EachLimitIsNamedByItsCause) {
       continue;
     }
     ExpectLine(ended, kExitFailed, c.cause);
+  }
+  // Every limit on the address space from about the least the system's
+  // loader starts the program under up to what the sample prints within,
+  // on each road: the print is whole, or it ends with the line of memory,
+  // whichever step met the limit (the driver's modules loading, the
+  // document opened, the device context, the page). Where each step lies
+  // moves with the build and the libraries; some limit of the range must
+  // stop the print. The checked build's sanitizer cannot start under such
+  // a limit.
+  if (!pptest::kAddressSpaceShadowed) {
+    for (const auto& road : kRoads) {
+      int stopped = 0;
+      for (std::uint64_t mebibytes = 24; mebibytes <= 64; mebibytes += 2) {
+        SCOPED_TRACE(road[1] + ", ulimit -v " + std::to_string(mebibytes) + " MiB");
+        fs::remove(File("out.prn"));
+        const Ended ended = RunProgram(OnRoad(road, sample), Under(RLIMIT_AS, mebibytes << 20));
+        if (ended.exited && ended.status == kExitPrinted && ended.err.empty()) continue;
+        // Too little for the system's loader to map the libraries the
+        // program is linked with: it never starts, and the loader says so.
+        if (ended.exited && ended.status == 127 &&
+            ended.err.find("error while loading shared libraries") != std::string::npos)
+          continue;
+        ++stopped;
+        ExpectLine(ended, kExitFailed, ": more memory than the system gives\n");
+      }
+      EXPECT_GT(stopped, 0) << road[1] << ": no limit of the range stopped the print";
+    }
+    fs::remove(File("out.prn"));
   }
   // Every limit on open files below what a print holds at once: one line
   // before anything begins.
