@@ -527,21 +527,33 @@ TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
 }
 
 // A page's time grows with the pixels its resolution draws: the budget
-// given holds at 600 dpi, four times it at 1200.
+// given holds at 600 dpi, four times it at 1200. The budget is twice what
+// a whole print of a blank page takes on this machine and build (at least
+// a second): the document is opened within it however loaded the machine
+// is (a checked build may take more than a second to open), and the
+// endless page alone meets it.
 TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
+  const std::string blank = Put("blank.pdf", pptest::MinimalPdf(false));
+  const double before = WorkersSeconds();
+  ASSERT_EQ(Run(Within("none", {"--mode", "raster", "-o", File("out.prn"), blank})), kExitPrinted)
+      << err_;
+  const int seconds = std::max(1, static_cast<int>(std::ceil(2 * (WorkersSeconds() - before))));
+  fs::remove(File("out.prn"));
+  fs::remove(blank);
+
   const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   const struct {
     const char* resolution;
-    const char* line;
-  } cases[] = {
-      {"600", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
-      {"1200", "page 1 is too large: more than 4 s of processor time (--budget gives more)"},
-  };
+    int times;  // the budget's seconds a page has
+  } cases[] = {{"600", 1}, {"1200", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
-    EXPECT_EQ(Run(Within("1", {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
+    EXPECT_EQ(Run(Within(std::to_string(seconds),
+                         {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
               kExitFailed);
-    EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more than " +
+                        std::to_string(seconds * c.times) +
+                        " s of processor time (--budget gives more)\n");
     ExpectNothingLeft(pdf);
   }
 }
