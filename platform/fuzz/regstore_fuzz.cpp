@@ -1,15 +1,19 @@
 // Fuzzes the value store file behind the registry and the printer data:
 // any bytes as the machine's registry file, every key and value read
-// through the registry functions. A store that reads must keep every value
-// across a write the registry makes to it (read, add a value elsewhere,
-// read again from the file): the writer and the reader must agree.
+// through the registry functions. A store that does not read is put right
+// with what can still be read of it, and what is left must read. A store
+// that reads must keep every value across a write the registry makes to it
+// (read, add a value elsewhere, read again from the file): the writer and
+// the reader must agree.
 #include "fuzz_root.h"
 
 #include <platform/control.h>
+#include <platform/control/spool_check.h>
 #include <platform/win32.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,7 +75,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorn::fuzz::ResetRoot();
-  vorn::fuzz::WriteHostFile(ctl::RegistryFile(HKEY_LOCAL_MACHINE), data, size);
+  const std::filesystem::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  vorn::fuzz::WriteHostFile(file, data, size);
+  if (ctl::StoreDamaged(file)) {
+    if (ctl::SalvageStore(file) != ERROR_SUCCESS || ctl::StoreDamaged(file)) std::abort();
+    vorn::fuzz::ResetRoot();
+  }
   std::vector<std::u16string> before;
   if (!Snapshot(&before) || before.size() >= kMaxLines) {
     return 0;

@@ -821,7 +821,7 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   p->model->FromDevmode(devmode);
   if (!LoadPlugins(files.render, CLSID_OEMRENDER, IID_IPrintOemPS2, IID_IPrintOemPS, &p->plugins,
                    &error))
-    return fail(error, ERROR_MOD_NOT_FOUND);
+    return fail(error, PluginsError());
   if (p->plugins.size() > kMaxPlugins)
     return fail("the printer names more rendering plug-ins than the core drives",
                 ERROR_INVALID_PARAMETER);

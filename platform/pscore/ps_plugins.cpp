@@ -87,8 +87,9 @@ bool LoadPlugin(const std::u16string& path, REFCLSID clsid, REFIID iid2, REFIID 
   const std::string name = Narrow(path);
   *module = LoadLibraryW(path.c_str());
   if (*module == nullptr) {
-    *error =
-        "the plug-in " + name + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    const DWORD refused = GetLastError();
+    *error = "the plug-in " + name + " cannot be loaded (error " + std::to_string(refused) + ")";
+    SetLastError(refused);
     return false;
   }
   auto get = reinterpret_cast<PFN_DllGetClassObject>(
@@ -122,6 +123,14 @@ bool LoadPlugin(const std::u16string& path, REFCLSID clsid, REFIID iid2, REFIID 
   FreeLibrary(*module);
   *module = nullptr;
   return false;
+}
+
+DWORD PluginsError() {
+  const DWORD error = GetLastError();
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
+                 error == ERROR_TOO_MANY_OPEN_FILES
+             ? error
+             : ERROR_MOD_NOT_FOUND;
 }
 
 }  // namespace pscore

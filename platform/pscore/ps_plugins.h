@@ -43,7 +43,8 @@ using RenderPlugin = Plugin<IPrintOemPS, IPrintOemPS2>;
 // A class factory's object of `clsid` from the module at `path`, asked for
 // `iid2` and, failing that, `iid1`. False with one line in *error for a
 // missing module, a module without DllGetClassObject, or a server that
-// refuses the class or both interfaces.
+// refuses the class or both interfaces; the last error is then the
+// loader's for a module not loaded.
 bool LoadPlugin(const std::u16string& path, REFCLSID clsid, REFIID iid2, REFIID iid1,
                 HMODULE* module, void** object, bool* version2, std::string* error);
 
@@ -61,6 +62,11 @@ bool LoadPlugins(const std::vector<std::u16string>& paths, REFCLSID clsid, REFII
   }
   return true;
 }
+
+// The error a host is left with when LoadPlugins failed (called at once):
+// what the system refused a plug-in (memory, file handles) as that, so
+// that the host can say so; anything else as a module not found.
+DWORD PluginsError();
 
 template <typename P>
 void ReleasePlugins(std::vector<P>* plugins) {

@@ -114,8 +114,11 @@ bool Open(UiContext& c, HANDLE printer) {
   }
   c.model = std::make_unique<FeatureModel>(*c.ppd);
   c.model->FromPrinterData(printer);
-  if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins, &c.error))
+  if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins,
+                   &c.error)) {
+    c.refused = PluginsError();
     return false;
+  }
   {
     std::lock_guard lock(g_lock);
     g_contexts.insert(&c);
@@ -246,7 +249,7 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   ContextHolder holder;
   if (!Open(holder.c, header->hPrinter)) {
     ctl::PsCoreReport(holder.c.error);
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    SetLastError(holder.c.refused);
     return -1;
   }
   std::vector<DWORD> parts;
@@ -320,6 +323,7 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
   ContextHolder holder;
   if (!Open(holder.c, printer)) {
     ctl::PsCoreReport(holder.c.error);
+    SetLastError(holder.c.refused);
     return DOCUMENTEVENT_FAILURE;  // a printer whose plug-ins cannot run prints nothing
   }
   int answer = event == DOCUMENTEVENT_QUERYFILTER ? DOCUMENTEVENT_UNSUPPORTED

@@ -22,10 +22,12 @@ struct UiContext {
   std::unique_ptr<FeatureModel> model;
   std::vector<UiPlugin> plugins;
   std::string error;
+  DWORD refused = ERROR_MOD_NOT_FOUND;  // the error a host is left with when it cannot be opened
 };
 
 // Opens a context for a printer: its PPD and the plug-ins, each handed the
-// core's interface. False with the reason in the context's error.
+// core's interface. False with the reason in the context's error (and the
+// system's refusal of a plug-in, memory or file handles, in `refused`).
 bool Open(UiContext& c, HANDLE printer);
 
 // A context that releases its plug-ins and leaves the core's list at its end.

@@ -2,6 +2,7 @@
 // the same time on a file system with coarse file times, damaged files, and
 // writers killed in the middle of a write.
 #include <platform/control.h>
+#include <platform/control/spool_check.h>
 #include <platform/win32.h>
 
 #include "platform_test.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +205,79 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
     RegCloseKey(key);
     EXPECT_EQ(SetDword(u"Software\\Vorn", u"Three", 3), ERROR_SUCCESS);
   }
+}
+
+// A damaged store is told from a sound one and from one the system would
+// not let be read (too many open files: no damage of the file's), and is
+// put right with what can still be read of it: every whole line of the
+// text, the values below a key line that no longer reads left out. The
+// store then reads and takes writes again.
+TEST_F(StoreFaultsTest, ADamagedStoreIsPutRightWithWhatCanStillBeRead) {
+  ASSERT_EQ(SetDword(u"Software\\Vorn", u"One", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Vorn\\Sub", u"Two", 2), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Zed", u"Three", 3), ERROR_SUCCESS);
+  const fs::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const std::string good = ReadFileText(file);
+  EXPECT_EQ(ctl::RootStoreFiles(), std::vector<fs::path>{file});
+  EXPECT_FALSE(ctl::StoreDamaged(file));
+  EXPECT_FALSE(ctl::StoreDamaged(file.string() + ".missing"));
+  const auto flipped = [&](const std::string& at, size_t by) {
+    std::string t = good;
+    t[t.find(at) + by] ^= 0x20;
+    return t;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<DWORD> kept;  // One, Two, Three: the value read back, 0 when lost
+  } cases[] = {
+      {"emptied", "", {0, 0, 0}},
+      {"a byte of the seal changed", flipped(" generation ", 1), {1, 2, 3}},
+      {"a byte of the last value changed", flipped("\"Three\"", 0), {1, 2, 0}},
+      {"a key line that no longer reads", flipped("[Software\\Vorn\\Sub]", 0), {1, 0, 3}},
+      {"cut inside its last value", good.substr(0, good.find("\"Three\"") + 12), {1, 2, 0}},
+      {"cut after its second value", good.substr(0, good.find("\"Two\"") + 22), {1, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(file, c.text);
+    ctl::Reset(Root().string());
+    EXPECT_TRUE(ctl::StoreDamaged(file));
+    EXPECT_EQ(SetDword(u"Software\\Vorn", u"One", 9), ERROR_BADDB);
+    EXPECT_EQ(ctl::SalvageStore(file), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(ctl::StoreDamaged(file));
+    const char16_t* keys[] = {u"Software\\Vorn", u"Software\\Vorn\\Sub", u"Software\\Zed"};
+    const char16_t* names[] = {u"One", u"Two", u"Three"};
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      DWORD value = 0;
+      DWORD size = 4;
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keys[i], 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegQueryValueExW(key, names[i], nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+      }
+      EXPECT_EQ(value, c.kept[i]);
+    }
+    EXPECT_EQ(SetDword(u"Software\\Vorn", u"Four", 4), ERROR_SUCCESS);
+    // A sound store is left as it is.
+    const std::string repaired = ReadFileText(file);
+    EXPECT_EQ(ctl::SalvageStore(file), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileText(file), repaired);
+  }
+
+  // Too many open files: the store is refused as such, and is no damage.
+  WriteText(file, good);
+  ctl::Reset(Root().string());
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  HKEY key = nullptr;
+  const LSTATUS refused = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key);
+  const bool damaged = ctl::StoreDamaged(file);
+  for (const int fd : held) ::close(fd);
+  EXPECT_EQ(refused, ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(ReadFileText(file), good);
 }
 
 // Writers killed in the middle of their writes leave temporary files; the

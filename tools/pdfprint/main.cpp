@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,6 +68,51 @@ int RunSaying(const std::vector<std::string>& args, std::ostream& err) {
   }
 }
 
+// The stack the command runs on at least, whatever the shell's limit on
+// stacks (ulimit -s): poppler draws forms within forms, patterns and
+// glyphs by recursion (as deep as the page limits let a page nest them),
+// and the command reads files through buffers on its stack.
+constexpr size_t kLeastStack = size_t{8} << 20;
+
+struct Command {
+  const std::vector<std::string>* args;
+  std::ostream* err;
+  int status;
+};
+
+void* RunCommand(void* command) {
+  auto* c = static_cast<Command*>(command);
+  c->status = RunSaying(*c->args, *c->err);
+  return nullptr;
+}
+
+// The command on a stack of at least kLeastStack: on the process's own
+// when its limit allows as much, else on a thread's of that size (the
+// libraries' threads get as much), which the limit does not bound.
+int RunOnStack(const std::vector<std::string>& args, std::ostream& err) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kLeastStack)
+    return RunSaying(args, err);
+  pthread_attr_t attributes;
+  Command command{&args, &err, kExitFailed};
+  pthread_t thread{};
+  if (::pthread_attr_init(&attributes) != 0) return RunSaying(args, err);
+  const bool started = ::pthread_attr_setstacksize(&attributes, kLeastStack) == 0 &&
+                       ::pthread_setattr_default_np(&attributes) == 0 &&
+                       ::pthread_create(&thread, &attributes, RunCommand, &command) == 0;
+  ::pthread_attr_destroy(&attributes);
+  if (!started) {
+    err << "pdfprint: the print cannot start: the limit on stacks (ulimit -s) is "
+        << limit.rlim_cur / 1024 << " KiB, below the " << (kLeastStack >> 20)
+        << " MiB a print needs, and no stack of that size could be had\n"
+        << std::flush;
+    return kExitFailed;
+  }
+  ::pthread_join(thread, nullptr);
+  return command.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +127,8 @@ int main(int argc, char** argv) {
   // print runs, the libraries' lines on it are taken and said by the
   // command (pp_messages.h).
   const int errFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (errFd < 0) return RunSaying(args, std::cerr);
+  if (errFd < 0) return RunOnStack(args, std::cerr);
   __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
   std::ostream err(&errBuffer);
-  return RunSaying(args, err);
+  return RunOnStack(args, err);
 }

@@ -1,5 +1,6 @@
 #include "pp_budget.h"
 
+#include "pp_causes.h"
 #include "pp_output.h"
 #include "pp_run.h"
 
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <new>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,6 +46,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -202,6 +207,52 @@ void Aborting(int) {
   const int error = errno;
   SendNumber(kAbort, error);
   errno = error;
+}
+
+// An exception nobody caught ends the worker with an abort: the system's
+// refusal it carries (a thread the limit on processes refused, memory) is
+// left in errno for the watch, as a library's abort leaves it.
+void Terminating() {
+  int error = 0;
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::system_error& e) {
+      if (e.code().category() == std::generic_category() ||
+          e.code().category() == std::system_category())
+        error = e.code().value();
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    } catch (...) {}
+  }
+  // A thread is refused (EAGAIN) for want of processes (ulimit -u) or of
+  // memory for its stack (ulimit -v): told apart by asking for as much.
+  if (error == EAGAIN) {
+    pthread_attr_t attributes;
+    size_t stack = size_t{8} << 20;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+      ::pthread_attr_getstacksize(&attributes, &stack);
+      ::pthread_attr_destroy(&attributes);
+    }
+    void* room = ::mmap(nullptr, stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+      error = ENOMEM;
+    else
+      ::munmap(room, stack);
+  }
+  errno = error;
+  std::abort();
+}
+
+// Whether a worker that took `seconds` of processor time was ended by the
+// limit on processor time its shell set (ulimit -t, the hard limit, which
+// the worker cannot raise): the kernel kills at it.
+bool PastTheShellsTime(double seconds) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_CPU, &limit) != 0 || limit.rlim_max == RLIM_INFINITY) return false;
+  // The kernel counts whole seconds of its own clock; the worker's usage
+  // is taken from another count, a tick behind at most.
+  return seconds + 1 >= static_cast<double>(limit.rlim_max);
 }
 
 // The watch's view of the worker.
@@ -378,6 +429,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     LimitOwnTime(kPartOpening);
     g_ack = ack[0];
     std::signal(SIGABRT, Aborting);
+    std::set_terminate(Terminating);
     std::set_new_handler(NoMemory);
 #ifdef PP_LEAK_CHECKED
     __asan_set_error_report_callback(OnSanitizerReport);
@@ -414,7 +466,8 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     const int error = errno;
     ::close(report[0]);
     ::close(ack[1]);
-    Say(err, std::string("the print cannot be started: ") + std::strerror(error));
+    const std::string cause = pp_ErrnoCause(error);
+    Say(err, "the print cannot be started: " + (cause.empty() ? std::strerror(error) : cause));
     return kExitFailed;
   }
 
@@ -474,6 +527,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     return true;
   };
   int status = 0;
+  rusage usage{};
   bool reaped = false;
   while (take(kLookMilliseconds)) {
     if (verdict.empty()) {
@@ -482,7 +536,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     }
     // A worker gone while something of its own still holds the pipe: what
     // it sent is taken, and the watch ends.
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
+    if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
       reaped = true;
       while (take(0)) {
         pollfd more{report[0], POLLIN, 0};
@@ -494,7 +548,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   ::close(report[0]);
   ::close(ack[1]);
   while (!reaped) {
-    if (::waitpid(pid, &status, 0) == pid) {
+    if (::wait4(pid, &status, 0, &usage) == pid) {
       reaped = true;
     } else if (errno != EINTR) {
       break;
@@ -508,11 +562,23 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   if (WIFEXITED(status) && !noMemory && !garbled) return WEXITSTATUS(status);
 
   const int part = watch.Part();
+  const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   std::string line;
   if (!verdict.empty()) {
     line = PartLine(part, input, true) + verdict + " (--budget gives more)";
   } else if (garbled) {
     line = PartLine(part, input, false) + "the print stopped (its worker sent what it never sends)";
+  } else if ((signal == SIGKILL || signal == SIGXCPU) && PastTheShellsTime(used)) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_CPU, &limit);
+    line = PartLine(part, input, false) +
+           "the shell's limit on processor time ran out (ulimit -t: " +
+           std::to_string(limit.rlim_max) + " s)";
+  } else if (abortError > 0 && abortError != ENOMEM && !pp_ErrnoCause(abortError).empty()) {
+    // An abort for what the system refused: said as that refusal.
+    line = PartLine(part, input, false) + pp_ErrnoCause(abortError);
   } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
     // Its own limit of processor time, while the watch did not run.
     char allowed[64];

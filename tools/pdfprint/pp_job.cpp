@@ -1,6 +1,8 @@
 #include "pp_job.h"
 
 #include "pp_budget.h"
+#include "pp_causes.h"
+#include "pp_output.h"
 #include "pp_place.h"
 #include "pp_printer.h"
 #include "vm_print.h"
@@ -14,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +46,7 @@ std::string NoRoom(const std::string& what, DWORD error) {
 std::string WindowsError(const std::string& what) {
   const DWORD error = GetLastError();
   if (std::string line = NoRoom(what, error); !line.empty()) return line;
-  return what + kWindowsError + std::to_string(error) + ")";
+  return pp_WindowsErrorLine(what, error);
 }
 
 // The line of a failed step of job `id`. When the disk was full, for the
@@ -205,26 +210,26 @@ class ColourProfileFile {
         host_(ctl::HostPath(path_)) {
     std::error_code ec;
     std::filesystem::create_directories(host_.parent_path(), ec);
-    std::ofstream out(host_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    written_ = static_cast<bool>(out);
+    const int fd = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    error_ = fd < 0 ? errno : pp_WriteAll(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && error_ == 0) error_ = errno;
   }
   ~ColourProfileFile() {
     std::error_code ec;
     std::filesystem::remove(host_, ec);
-    if (!transferFile.empty()) DeleteFileW(transferFile.c_str());
   }
   ColourProfileFile(const ColourProfileFile&) = delete;
   ColourProfileFile& operator=(const ColourProfileFile&) = delete;
-  bool Written() const { return written_; }
+  // Why it could not be written (errno), or 0.
+  int Error() const { return error_; }
   const std::u16string& Path() const { return path_; }
-  std::u16string transferFile;  // the settings transfer file naming it
+  TransferFile transfer;  // the settings transfer file naming it
 
  private:
   static std::u16string Wide(const std::string& digits) { return {digits.begin(), digits.end()}; }
   std::u16string path_;
   std::filesystem::path host_;
-  bool written_ = false;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -310,9 +315,13 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     pp_BudgetPart(kPartOpening);
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);
-      if (!profile->Written()) result.error = "the document's colour profile cannot be written";
+      if (const int error = profile->Error(); error != 0) {
+        const std::string cause = pp_ErrnoCause(error);
+        result.error = "the document's colour profile cannot be written: " +
+                       (cause.empty() ? std::string(std::strerror(error)) : cause);
+      }
       if (result.error.empty()) {
-        result.error = pp_UseColourProfile(jobDevmode, profile->Path(), profile->transferFile);
+        result.error = pp_UseColourProfile(jobDevmode, profile->Path(), profile->transfer);
       }
       if (result.error.empty() && !pdf.RenderInProfileSpace(bytes)) {
         result.error = "the document's colour profile cannot be opened";

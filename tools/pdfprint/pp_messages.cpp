@@ -36,6 +36,20 @@ bool JpegText(std::string_view text) {
   return Contains(text, "JPEG") || Contains(text, "Huffman") || StartsWith(text, "Corrupt ");
 }
 
+// poppler's word that a form field's look names a font its form does not
+// hold, when it builds that look itself (a form asking for its looks to be
+// made, /NeedAppearances): the fonts every form may name without holding
+// them (Helvetica as "Helv", ZapfDingbats for the marks of check boxes and
+// radio buttons as "ZaDb") are drawn by poppler's own, as they should be;
+// text in any other such font is drawn in another.
+enum class FontTag { kNone, kStandard, kOther };
+FontTag UnknownFontTag(std::string_view text) {
+  constexpr std::string_view kTag = "Unknown font tag '";
+  if (!StartsWith(text, kTag)) return FontTag::kNone;
+  const std::string_view tag = text.substr(kTag.size());
+  return tag == "ZaDb'" || tag == "Helv'" ? FontTag::kStandard : FontTag::kOther;
+}
+
 // poppler's word that an object was not where the file's cross-reference
 // table said and the table is being rebuilt: a damaged file it repairs,
 // whose pages are then drawn whole.
@@ -82,7 +96,13 @@ bool pp_ClassifyLibraryLine(std::string_view line, LibraryMessage* kind, bool* i
     }
     if (!StartsWith(rest, ": ")) continue;
     const std::string_view message = rest.substr(2);
-    if (FontText(message)) {
+    if (const FontTag tag = UnknownFontTag(message); tag != FontTag::kNone) {
+      if (tag == FontTag::kStandard) {
+        *ignored = true;
+        return false;
+      }
+      *kind = LibraryMessage::kFont;
+    } else if (FontText(message)) {
       *kind = LibraryMessage::kFont;
     } else if (c.meaning == 2) {
       *ignored = true;

@@ -143,7 +143,7 @@ constexpr const char* kBoth = "both";
 
 // clang-format off
 const ValueOption kValueOptions[] = {
-    {"output", 'o', "FILE", "the job file", "a file, a device or a FIFO",
+    {"output", 'o', "FILE", "the job file", "a file, a device or a FIFO; - the standard output",
      "the PDF's name with .prn (.ps with --driver ps), in the current folder", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.output = v;
@@ -280,7 +280,7 @@ const ValueOption kValueOptions[] = {
      }},
     {"snmp-community", 0, "NAME",
      "the read community of the printer at --port's SNMP agent, kept on the system root for later prints",
-     "1 to 31 printable characters", "the one kept, else the language monitor's own", kBoth, {},
+     "1 to 31 printable characters", "the one kept, else the language monitor's own", "PCL XL", {},
      [](PrintOptions& o, std::string_view v, int) {
        if (v.empty() || v.size() > 31) return false;
        for (const char c : v)
@@ -372,13 +372,21 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
       onlyFiles = true;
       continue;
     }
-    // --name=value or --name value (-x value for the short forms).
+    // --name=value or --name value (-x value or -xvalue for the short
+    // forms, as other commands take them: -n5, -r1200).
     std::string_view value;
     bool inlineValue = false;
     if (const size_t eq = arg.find('='); arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
       inlineValue = true;
+    } else if (arg.size() > 2 && arg[1] != '-') {
+      if (const ValueOption* attached = FindOption(arg.substr(0, 2));
+          attached != nullptr && attached->argument != nullptr) {
+        value = arg.substr(2);
+        arg = arg.substr(0, 2);
+        inlineValue = true;
+      }
     }
     const ValueOption* option = FindOption(arg);
     if (option == nullptr) {

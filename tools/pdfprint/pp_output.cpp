@@ -1,5 +1,7 @@
 #include "pp_output.h"
 
+#include "pp_causes.h"
+
 #include <platform/control.h>
 
 #include <cerrno>
@@ -94,9 +96,22 @@ void pp_RemoveKilledJobFiles() {
   }
 }
 
+std::string pp_OutputIsInput(const std::string& input, const std::string& output) {
+  struct stat in {
+  }, out{};
+  if (input.empty() || output.empty() || ::stat(input.c_str(), &in) != 0) return {};
+  const bool standard = output == kStandardOutput;
+  if ((standard ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out)) != 0) return {};
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return {};
+  return (standard ? std::string("the standard output") : "the job file " + output) +
+         " is the PDF " + input + " itself: printing would replace it (-o names another job file)";
+}
+
 void pp_RemoveLeftJobFiles(const std::string& path) {
   struct stat existing {};
-  if (path.empty() || (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))) return;
+  if (path.empty() || path == kStandardOutput ||
+      (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)))
+    return;
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
   RemoveStaleTemporaries(folder);
@@ -115,10 +130,15 @@ int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-std::string pp_WriteErrorText(const std::string& path, int error) {
-  if (error == ENOSPC || error == EDQUOT) return path + ": disk full";
-  if (error == EFBIG) return path + ": file too large";
+std::string pp_WriteErrorText(const std::string& path, int error, bool stream) {
+  if ((error == ENOSPC || error == EDQUOT) && !stream) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(path, ec).lexically_normal().parent_path();
+    return path + ": the disk is full (the folder " + folder.string() + " cannot hold the job)";
+  }
   if (error == EPIPE) return path + ": nobody reads it any more (broken pipe)";
+  if (std::string cause = pp_ErrnoCause(error); !cause.empty()) return path + ": " + cause;
   return path + ": " + std::strerror(error);
 }
 
@@ -134,12 +154,27 @@ JobFile::~JobFile() {
 }
 
 bool JobFile::Fail(const std::string& what, int error) {
-  error_ = what.empty() ? pp_WriteErrorText(path_, error) : what;
+  error_ = what.empty() ? pp_WriteErrorText(path_, error, stream_) : what;
   return false;
 }
 
 bool JobFile::Create() {
   if (path_.empty()) return Fail("no output named", 0);
+  if (path_ == kStandardOutput) {
+    // A job is no text for a person to read.
+    if (::isatty(STDOUT_FILENO) != 0)
+      return Fail("-o -: the standard output is a terminal (send it into a file or a pipe)", 0);
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+      const int error = errno;
+      return Fail(
+          "-o -: the standard output cannot be written: " + std::string(std::strerror(error)),
+          error);
+    }
+    fd_ = fd;
+    stream_ = true;
+    return true;
+  }
   std::filesystem::path target(path_);
   std::error_code ec;
   if (std::filesystem::is_directory(target, ec)) return Fail(path_ + ": is a folder", 0);

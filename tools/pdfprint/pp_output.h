@@ -2,8 +2,8 @@
 // into it only when every byte is on disk, so that a failure never leaves a
 // partial job where the output should be. An output that is a character
 // device or a FIFO (a local printer, /dev/null, a pipe) is written into as
-// a stream, never replaced; other outputs that are not regular files are
-// refused.
+// a stream, never replaced, and so is the standard output, named "-";
+// other outputs that are not regular files are refused.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,17 @@ class JobFile {
   bool stream_ = false;  // a device or FIFO, written in place
 };
 
+// The name of the standard output as an output.
+inline constexpr const char* kStandardOutput = "-";
+
+// The line refusing an output that is the input PDF itself, however it is
+// named (the same path, another path or a link to it, a standard output
+// sent into it): the job would replace the document it is printed from,
+// as cp refuses to copy a file onto itself. Files are told apart by their
+// device and inode, not their names. Empty when the output is another
+// file or does not exist yet.
+std::string pp_OutputIsInput(const std::string& input, const std::string& output);
+
 // Removes the temporary job files beside the output `path` that no print
 // holds any more (those of prints that were killed), as creating a job
 // file does; nothing for an output that is a device or a FIFO.
@@ -58,8 +69,9 @@ void pp_RemoveKilledJobFiles();
 // Answers 0 or the errno of the failed write.
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
-// One line for a failed write of `path`: "disk full" for ENOSPC and EDQUOT,
-// "file too large" for EFBIG (a limit on file sizes), "nobody reads it any
-// more (broken pipe)" for EPIPE (a FIFO whose reader went), else the
-// system's text.
-std::string pp_WriteErrorText(const std::string& path, int error);
+// One line for a failed write of `path`: a full disk (ENOSPC, EDQUOT) with
+// the folder that cannot hold the job (not of a `stream`: a device, a FIFO,
+// the standard output), "nobody reads it any more (broken pipe)" for EPIPE
+// (a FIFO whose reader went), a limit of the system by its cause ("file too
+// large (a limit on file sizes)", pp_causes.h), else the system's text.
+std::string pp_WriteErrorText(const std::string& path, int error, bool stream = false);

@@ -1,5 +1,6 @@
 #include "pp_pdf.h"
 
+#include "pp_causes.h"
 #include "pp_limits.h"
 #include "pp_messages.h"
 #include "pp_render.h"
@@ -38,6 +39,10 @@ struct PdfDocument::Impl {
   std::unique_ptr<PDFDoc> core;
   std::unique_ptr<SplashOutputDev> renderer;
   long errorsBefore = 0;  // poppler's syntax errors before the core read the file
+  // The core rebuilt the file's cross-reference table: its offsets did not
+  // lead to the objects (a file cut and padded, appended to, or saved with
+  // a wrong offset), whether or not poppler said a word of it.
+  bool rebuilt = false;
 };
 
 PdfDocument::PdfDocument() : impl_(std::make_unique<Impl>()) {}
@@ -77,8 +82,18 @@ std::string ReadProblem(const std::string& path) {
   const auto status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) return "no such file";
   if (std::filesystem::is_directory(status)) return "is a folder, not a PDF";
+  // A PDF is read from its end (its table of objects) back to wherever its
+  // objects lie: a pipe, a FIFO or a device gives its bytes once, in order
+  // (nothing is read from it here, so none is lost).
+  if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_block_file(status))
+    return "a pipe or a device, which a PDF cannot be read from (a PDF is read from its end "
+           "first): save it into a file and print that";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+  if (fd < 0) {
+    const int error = errno;
+    const std::string cause = pp_ErrnoCause(error);
+    return "cannot be read: " + (cause.empty() ? std::string(std::strerror(error)) : cause);
+  }
   char byte = 0;
   const ssize_t got = ::read(fd, &byte, 1);
   const int error = errno;
@@ -151,9 +166,15 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
     result.error = path + ": " + problem;
     return result;
   }
+  errno = 0;
   std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
   if (document == nullptr) {
-    result.error = path + ": damaged or not a PDF";
+    // A sound file poppler could not read for what the system refused it
+    // (a file handle, memory) is said as that, not as damage.
+    const int error = errno;
+    const std::string cause =
+        error == EMFILE || error == ENFILE || error == ENOMEM ? pp_ErrnoCause(error) : "";
+    result.error = path + (cause.empty() ? ": damaged or not a PDF" : ": cannot be read: " + cause);
     return result;
   }
   if (document->is_locked()) {
@@ -183,7 +204,9 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
 
 bool PdfDocument::OpenCore(const std::string& path) {
   if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-  impl_->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+  Impl* impl = impl_.get();
+  impl_->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), std::nullopt,
+                                         std::nullopt, nullptr, [impl] { impl->rebuilt = true; });
   if (!impl_->core->isOk() || impl_->core->getNumPages() != PageCount()) return false;
   // Device pixels, as a printer puts them: no smoothed edges.
   impl_->renderer = std::make_unique<BandRenderer>();
@@ -195,7 +218,7 @@ bool PdfDocument::OpenCore(const std::string& path) {
 }
 
 bool PdfDocument::Damaged() const {
-  return g_syntaxErrors.load(std::memory_order_relaxed) > impl_->errorsBefore;
+  return impl_->rebuilt || g_syntaxErrors.load(std::memory_order_relaxed) > impl_->errorsBefore;
 }
 
 bool PdfDocument::MayPrint() const { return impl_->document->has_permission(poppler::perm_print); }

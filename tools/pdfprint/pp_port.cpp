@@ -1,5 +1,6 @@
 #include "pp_port.h"
 
+#include "pp_causes.h"
 #include "pp_printer.h"
 
 #include <platform/control.h>
@@ -46,6 +47,10 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 // A failed step of the set-up, with why in words a user can act on.
 std::string WindowsError(const std::string& what, DWORD error) {
+  // A limit of the process or a condition of its disks, whatever step met it.
+  if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) {
+    if (std::string cause = pp_WindowsCause(error); !cause.empty()) return what + ": " + cause;
+  }
   switch (error) {
     case ERROR_ACCESS_DENIED:
       return what + ": permission denied on the system root";
@@ -68,6 +73,18 @@ std::string WindowsError(const std::string& what, DWORD error) {
   }
 }
 
+// The Standard TCP/IP port of a printer's host and port number, and the
+// printer of that port with the driver of `base`.
+std::u16string PortName(const std::string& host, std::uint16_t number) {
+  return u"IP_" + Wide(host) + u"_" + Wide(std::to_string(number));
+}
+std::u16string PrinterOfPort(const std::u16string& base, const std::u16string& port) {
+  return base + u" on " + port;
+}
+
+// How the printers of ports are told from others.
+constexpr const char16_t* kPortPrinterComment = u"Installed by pdfprint for its port";
+
 std::u16string BaseName(const WCHAR* path) {
   if (path == nullptr) return {};
   const std::u16string text = path;
@@ -80,7 +97,7 @@ std::u16string BaseName(const WCHAR* path) {
 // own, so nobody moves the printer another command's job goes through.
 std::string PortPrinter(const std::u16string& base, const std::u16string& port,
                         std::u16string& name) {
-  name = base + u" on " + port;
+  name = PrinterOfPort(base, port);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(base.c_str(), &printer, nullptr))
     return WindowsError("the printer cannot be opened", GetLastError());
@@ -112,7 +129,7 @@ std::string PortPrinter(const std::u16string& base, const std::u16string& port,
   for (const WCHAR* file = d->pDependentFiles; file != nullptr && *file != 0;
        file += std::char_traits<char16_t>::length(file) + 1)
     setup.dependent.push_back({{}, {}, BaseName(file)});
-  setup.comment = u"Installed by pdfprint for its port";
+  setup.comment = kPortPrinterComment;
 
   // Already there, on this port, with this driver: kept as it is.
   if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
@@ -469,12 +486,13 @@ std::string JobStatusText(const std::u16string& printer, DWORD job) {
 
 }  // namespace
 
-std::string pp_CheckPortOptions(const std::string& port, const std::string& output,
-                                unsigned portTimeout) {
-  if (!port.empty() && !output.empty())
+std::string pp_CheckPortOptions(const PrintOptions& options) {
+  if (!options.port.empty() && !options.output.empty())
     return "-o names a job file and --port a printer to send the job to: give one of them";
-  if (port.empty() && portTimeout != 0)
+  if (options.port.empty() && options.portTimeout != 0)
     return "--port-timeout is the time-out of a printer's port: give it with --port";
+  if (options.port.empty() && !options.snmpCommunity.empty())
+    return "--snmp-community is the read community of the printer at --port: give it with --port";
   return {};
 }
 
@@ -493,6 +511,31 @@ bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& por
   return true;
 }
 
+std::u16string pp_PortPrinterName(const std::u16string& printer, const std::string& address) {
+  std::string host;
+  std::uint16_t number = 0;
+  if (!pp_ParsePort(address, host, number)) return {};
+  return PrinterOfPort(printer, PortName(host, number));
+}
+
+void pp_RemovePortPrinters() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 ||
+      !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count))
+    return;
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < count; ++i) {
+    if (printers[i].pComment != nullptr &&
+        printers[i].pComment == std::u16string_view(kPortPrinterComment) &&
+        printers[i].pPrinterName != nullptr)
+      names.emplace_back(printers[i].pPrinterName);
+  }
+  for (const std::u16string& name : names) ctl::RemovePrinter(name);
+}
+
 std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
                           const std::u16string& documentName, const PortWatch& watch) {
   std::string host;
@@ -506,7 +549,7 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   // IPv4 address (IPv6 is not taken).
   std::string ip;
   if (std::string error = IPv4Address(host, ip); !error.empty()) return address + ": " + error;
-  const std::u16string port = u"IP_" + Wide(host) + u"_" + Wide(std::to_string(number));
+  const std::u16string port = PortName(host, number);
   ctl::AddPort({.name = port,
                 .tcp_port = number,
                 .host = ip,

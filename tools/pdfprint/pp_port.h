@@ -3,6 +3,8 @@
 // to a printer at HOST:PORT (raw TCP), as the spooler would send it.
 #pragma once
 
+#include "pp_options.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +18,8 @@ bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& por
 
 // Options of the port road that do not go with the others given: -o
 // with --port (the job goes to the printer, into no file), --port-timeout
-// without --port. The line refusing them, or empty.
-std::string pp_CheckPortOptions(const std::string& port, const std::string& output,
-                                unsigned portTimeout);
+// or --snmp-community without --port. The line refusing them, or empty.
+std::string pp_CheckPortOptions(const PrintOptions& options);
 
 // How long a printer may take nothing of the job or of its end before the
 // job is given up (seconds).
@@ -35,6 +36,16 @@ struct PortWatch {
   std::u16string printer;
   std::string community;
 };
+
+// The printer of the port at `address` that prints with the driver of the
+// installed printer `printer` (pp_SendToPort adds it); empty for an
+// address that does not read.
+std::u16string pp_PortPrinterName(const std::u16string& printer, const std::string& address);
+
+// Takes away the printers of ports the command added (each is added again
+// at its next print), as when what their installation wrote on the system
+// root was lost.
+void pp_RemovePortPrinters();
 
 // Sends `bytes` (the driver's job) to the printer at the address as a job
 // of a printer of that port with the installed printer's driver (one per

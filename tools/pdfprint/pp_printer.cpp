@@ -1,6 +1,7 @@
 #include "stores/blob.h"
 #include "ddmid.h"
 #include "pp_printer.h"
+#include "pp_causes.h"
 #include "pp_install_lock.h"
 
 #include <setstore.h>
@@ -22,6 +23,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +67,7 @@ std::string BuildStamp(std::string& missing) {
   return pp_BuildStamp(names, missing);
 }
 
-fs::path StampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-driver.stamp"; }
+fs::path StampFile() { return pp_RecordFile(PrintDriver::kPclXl); }
 
 bool PrinterExists() {
   HANDLE printer = nullptr;
@@ -283,14 +285,38 @@ std::optional<FileStamp> StampOf(const fs::path& path) {
   return stamp;
 }
 
+// The digest of installed files and records: eight bytes a step (FNV-1a's
+// prime on words, each step's high bits folded down), the rest a byte at a
+// time.
+std::uint64_t Digest(std::uint64_t hash, const unsigned char* bytes, std::size_t length) {
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
+    hash ^= hash >> 32;
+  }
+  for (; i < length; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+constexpr std::uint64_t kDigestStart = 14695981039346656037ull;
+
+// "size digest" of `size` bytes whose digest is `hash`.
+std::string SizeAndDigest(std::uint64_t size, std::uint64_t hash) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
 // A file's size and a digest of its bytes: "size digest", or empty when it
-// cannot be read. The digest takes eight bytes a step (FNV-1a's prime on
-// words, each step's high bits folded down). The file is read through a
-// buffer on the stack: checking an installation asks nothing of the heap.
-std::string FileDigest(const fs::path& path) {
+// cannot be read. The file is read through a buffer on the stack: checking
+// an installation asks nothing of the heap. With `durable` the file is
+// also forced onto the disk, before a record vouches for it.
+std::string FileDigest(const fs::path& path, bool durable = false) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  std::uint64_t hash = 14695981039346656037ull;
+  std::uint64_t hash = kDigestStart;
   std::uint64_t size = 0;
   alignas(8) unsigned char block[1 << 16];
   bool whole = false;
@@ -302,29 +328,21 @@ std::string FileDigest(const fs::path& path) {
       break;
     }
     const auto length = static_cast<std::size_t>(got);
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, block + i, 8);
-      hash = (hash ^ word) * 1099511628211ull;
-      hash ^= hash >> 32;
-    }
-    for (; i < length; ++i) hash = (hash ^ block[i]) * 1099511628211ull;
+    hash = Digest(hash, block, length);
     size += length;
   }
+  if (whole && durable && ::fsync(fd) != 0) whole = false;
   ::close(fd);
   if (!whole) return {};
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
-                static_cast<unsigned long long>(hash));
-  return text;
+  return SizeAndDigest(size, hash);
 }
 
-// The record line of an installed file: empty when it cannot be read.
+// The record line of an installed file: empty when it cannot be read. The
+// file is on the disk when its line is made.
 std::string InstalledLine(const fs::path& file, const std::string& named) {
   const std::optional<FileStamp> before = StampOf(file);
   if (!before) return {};
-  const std::string digest = FileDigest(file);
+  const std::string digest = FileDigest(file, true);
   // Times taken before the bytes were read: a file changed meanwhile is
   // digested again at the next check.
   if (digest.empty()) return {};
@@ -444,8 +462,71 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
     lines += fresh;
     restamped = true;
   }
-  if (restamped && !recordFile.empty()) pp_WriteWhole(recordFile, pp_RecordedBuild(record) + lines);
+  if (restamped && !recordFile.empty())
+    pp_WriteRecord(recordFile, pp_RecordedBuild(record) + lines);
   return {};
+}
+
+namespace {
+
+// An install record's first line, and the line that ends it: "end SIZE
+// DIGEST" of everything before it.
+constexpr std::string_view kRecordHead = "pdfprint install record\n";
+
+// The line that ends a record whose text before it is `sealed`.
+std::string EndMark(std::string_view sealed) {
+  return "end " +
+         SizeAndDigest(sealed.size(),
+                       Digest(kDigestStart, reinterpret_cast<const unsigned char*>(sealed.data()),
+                              sealed.size())) +
+         '\n';
+}
+
+}  // namespace
+
+fs::path pp_RecordFile(PrintDriver driver) {
+  return fs::path(ctl::SystemRoot()) / (driver == PrintDriver::kPostScript
+                                            ? "pdfprint-ps-driver.stamp"
+                                            : "pdfprint-driver.stamp");
+}
+
+std::string pp_ReadRecord(const fs::path& file, bool* damaged) {
+  *damaged = false;
+  std::ifstream in(file, std::ios::binary);
+  // None, or none the system lets be read now: installed again over.
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return {};
+  // Cut within its first line, or emptied.
+  if (text.size() < kRecordHead.size()) {
+    *damaged = kRecordHead.starts_with(text);
+    return *damaged ? std::string() : text;
+  }
+  // An earlier command's record.
+  if (!text.starts_with(kRecordHead)) return text;
+  const std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+  const std::size_t endAt = last == std::string::npos ? 0 : last + 1;
+  const std::string_view sealed = std::string_view(text).substr(0, endAt);
+  if (endAt < kRecordHead.size() || text.compare(endAt, std::string::npos, EndMark(sealed)) != 0) {
+    *damaged = true;
+    return {};
+  }
+  return std::string(sealed.substr(kRecordHead.size()));
+}
+
+bool pp_WriteRecord(const fs::path& file, const std::string& text) {
+  std::string sealed = std::string(kRecordHead) + text;
+  if (!sealed.empty() && sealed.back() != '\n') sealed += '\n';
+  sealed += EndMark(sealed);
+  return pp_WriteWhole(file, sealed);
+}
+
+std::string pp_CheckInstallation(const char16_t* printer, const fs::path& recordFile,
+                                 std::string& record) {
+  bool damaged = false;
+  record = pp_ReadRecord(recordFile, &damaged);
+  if (damaged) return recordFile.string();
+  return pp_DamagedInstallation(printer, record, recordFile);
 }
 
 std::string pp_ReinstalledLine(const std::string& damaged) {
@@ -534,6 +615,17 @@ std::string pp_UseSystemRoot(const std::string& folder) {
   fs::create_directories(ctl::SystemRoot(), ec);
   if (!fs::is_directory(ctl::SystemRoot(), ec))
     return ctl::SystemRoot() + ": the system root cannot be made";
+  // Every print writes in its root (its spooled job, its locks): a root it
+  // cannot write in is said as such before anything else meets it.
+  if (::access(ctl::SystemRoot().c_str(), W_OK) != 0) {
+    const int error = errno;
+    if (error == EROFS)
+      return ctl::SystemRoot() +
+             ": the system root is read-only (a print writes in it; --sysroot names another)";
+    if (error == EACCES || error == EPERM)
+      return ctl::SystemRoot() +
+             ": the system root cannot be written in (permission denied; --sysroot names another)";
+  }
   return {};
 }
 
@@ -599,12 +691,52 @@ void RemoveOrphanProfiles() {
   }
 }
 
+// The settings transfer files (QVS*.tmp) in the root's temporary folder
+// that no print holds: those of prints killed before they removed them.
+// Made and held by a print under the same lock, so none is taken between.
+void RemoveUnheldTransferFiles() {
+  WCHAR folder[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0 || length >= MAX_PATH) return;
+  const InstallLock lock(kLeftoversLock);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(ctl::HostPath(folder), ec)) {
+    if (!NamedLike(entry.path().filename().string(), "QVS", ".tmp")) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
 }  // namespace
+
+bool TransferFile::Make() {
+  const InstallLock lock(kLeftoversLock);
+  WCHAR path[MAX_PATH] = {};
+  if (!blob_CreateTransferFile(path)) return false;
+  path_ = path;
+  hold_ = ::open(ctl::HostPath(path_).c_str(), O_RDONLY | O_CLOEXEC);
+  if (hold_ >= 0 && ::flock(hold_, LOCK_SH) == 0) return true;
+  const int error = errno;
+  SetLastError(error == EMFILE || error == ENFILE ? ERROR_TOO_MANY_OPEN_FILES
+               : error == ENOMEM                  ? ERROR_NOT_ENOUGH_MEMORY
+                                                  : ERROR_ACCESS_DENIED);
+  return false;
+}
+
+TransferFile::~TransferFile() {
+  if (!path_.empty()) DeleteFileW(path_.c_str());
+  if (hold_ >= 0) ::close(hold_);
+}
 
 void pp_RemoveLeftovers() {
   ctl::RemoveDeadJobs();
   RemoveUnheldWorkFiles();
   RemoveOrphanProfiles();
+  RemoveUnheldTransferFiles();
 }
 
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
@@ -613,8 +745,8 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   std::string missing;
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  const std::string record = pp_ReadText(StampFile());
-  const std::string damaged = pp_DamagedInstallation(kPrinterName, record, StampFile());
+  std::string record;
+  const std::string damaged = pp_CheckInstallation(kPrinterName, StampFile(), record);
   if (damaged.empty() && PrinterExists() && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its settings and data go with it: the driver makes them afresh.
@@ -637,7 +769,7 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return WindowsError("the printer cannot be installed", error);
   // Without its record the next command installs again: harmless.
-  pp_WriteWhole(StampFile(), stamp + pp_InstalledFiles(kPrinterName, {}));
+  pp_WriteRecord(StampFile(), stamp + pp_InstalledFiles(kPrinterName, {}));
   installed = true;
   return {};
 }
@@ -696,8 +828,7 @@ WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet) {
 }
 
 std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,
-                                std::u16string& transferFile) {
-  transferFile.clear();
+                                TransferFile& transfer) {
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
     return "the printer driver gave no settings of its own, so the colour profile cannot be used";
   SettingsManager manager;
@@ -735,12 +866,12 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
   }
   // The part of the settings that does not travel in the DEVMODE goes the
   // way the user interface sends it: a transfer file the DEVMODE names.
-  WCHAR path[MAX_PATH] = {};
-  if (!blob_CreateTransferFile(path)) return "the settings transfer file cannot be made";
-  transferFile = path;
-  if (!blob_WriteTransferFile(path, nullptr, 0, extension, SETTINGS_EXTENSION_SIZE, nullptr, 0))
-    return "the settings transfer file cannot be written";
-  status = manager.SetText(*settings, DDMID_TRANSFER_FILE, transferFile);
+  if (!transfer.Make())
+    return pp_WindowsErrorLine("the settings transfer file cannot be made", GetLastError());
+  if (!blob_WriteTransferFile(transfer.Path().c_str(), nullptr, 0, extension,
+                              SETTINGS_EXTENSION_SIZE, nullptr, 0))
+    return pp_WindowsErrorLine("the settings transfer file cannot be written", GetLastError());
+  status = manager.SetText(*settings, DDMID_TRANSFER_FILE, transfer.Path());
   if (status != DMA_STATUS_OK)
     return "the printer's settings manager refused the transfer file (status " +
            std::to_string(status) + ")";
@@ -751,6 +882,5 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
 std::string pp_InstallError(const std::string& what, DWORD error) {
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
     return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
-  if (error == ERROR_FILE_TOO_LARGE) return what + ": file too large (a limit on file sizes)";
-  return what + " (Windows error " + std::to_string(error) + ")";
+  return pp_WindowsErrorLine(what, error);
 }

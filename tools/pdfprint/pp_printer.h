@@ -23,6 +23,22 @@ std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& mi
 // A small file's whole text; empty when it cannot be read.
 std::string pp_ReadText(const std::filesystem::path& path);
 
+// The install record of the command's printer of `driver` on the system
+// root.
+std::filesystem::path pp_RecordFile(PrintDriver driver);
+
+// An install record's text as it was written: between the record's first
+// line and its end mark (the size and a digest of all before it), so that a
+// record emptied, cut (at a line's end or inside a line) or changed is told
+// from a whole one; `*damaged` is set for such a one. A record an earlier
+// command wrote, without either, is its whole text; no record is empty.
+std::string pp_ReadRecord(const std::filesystem::path& file, bool* damaged);
+
+// Writes an install record whole (pp_WriteWhole) with its first line and
+// end mark. The files it records are forced onto the disk before it, so
+// that a record found whole never vouches for files a power loss took.
+bool pp_WriteRecord(const std::filesystem::path& file, const std::string& text);
+
 // Writes `text` as the whole of `path`: into a file of this process's own
 // beside it, then renamed over it, so another command reading it meanwhile
 // finds the old text or the new one, never a part. False when it cannot.
@@ -58,6 +74,12 @@ std::string pp_RecordedBuild(const std::string& record);
 // damaged, or the printer is not installed.
 std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record,
                                    const std::filesystem::path& recordFile = {});
+
+// The check of the printer's installation against its install record
+// `recordFile` (its text read into `record`): the record itself when it is
+// damaged, else pp_DamagedInstallation's answer.
+std::string pp_CheckInstallation(const char16_t* printer, const std::filesystem::path& recordFile,
+                                 std::string& record);
 
 // The line the command says when it installed a printer again over a
 // damaged file.
@@ -118,11 +140,30 @@ std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmod
 // this many pages per sheet; 0 for an unknown code.
 WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet);
 
+// A job's settings transfer file, in the root's temporary folder, as the
+// user interface makes one: held (locked) while its print lives, so that a
+// killed print's is removed by the next print on the root
+// (pp_RemoveLeftovers), and removed when it goes.
+class TransferFile {
+ public:
+  TransferFile() = default;
+  ~TransferFile();
+  TransferFile(const TransferFile&) = delete;
+  TransferFile& operator=(const TransferFile&) = delete;
+
+  // Makes and holds the file; false when it cannot be made.
+  bool Make();
+  const std::u16string& Path() const { return path_; }
+
+ private:
+  std::u16string path_;
+  int hold_ = -1;
+};
+
 // Turns the job's colour matching in `devmode` to the profile file
 // `profilePath` (a Windows path) for text, graphics and images. The profile's
 // name travels in the settings that stay outside the DEVMODE, so it goes in
-// a settings transfer file (its path in `transferFile`, for the caller to
-// delete after the job), as the user interface sends it. Answers an error
-// line, or empty.
+// the settings transfer file `transfer` (made here), as the user interface
+// sends it. Answers an error line, or empty.
 std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,
-                                std::u16string& transferFile);
+                                TransferFile& transfer);

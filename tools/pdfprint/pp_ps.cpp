@@ -1,6 +1,7 @@
 #include "pp_ps.h"
 
 #include "pp_budget.h"
+#include "pp_causes.h"
 #include "pp_place.h"
 #include "pp_install_lock.h"
 #include "pp_printer.h"
@@ -51,7 +52,7 @@ constexpr std::uint16_t kBindingLeft = 3, kBindingRight = 4;
 // 9 the command does not offer; 8 and 32 the core has not).
 constexpr std::uint16_t kPsPagesPerSheet[] = {1, 2, 4, 16};
 
-fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
+fs::path PsStampFile() { return pp_RecordFile(PrintDriver::kPostScript); }
 
 // An open handle on the PostScript printer, closed when it goes.
 struct PsPrinter {
@@ -73,9 +74,12 @@ std::string CoreFailure(const std::string& what, DWORD job = 0) {
   if (room.find(": the disk is full") != std::string::npos ||
       room.find(": file too large") != std::string::npos)
     return room;
+  // A limit of the system met on the way (a plug-in refused memory) is
+  // said as such, before what the core made of it.
+  if (std::string cause = pp_WindowsCause(error); !cause.empty()) return what + ": " + cause;
   const std::string problem = ctl::PsCoreProblem();
   if (!problem.empty()) return what + ": " + problem;
-  return what + " (Windows error " + std::to_string(error) + ")";
+  return pp_WindowsErrorLine(what, error);
 }
 
 // The device context and the document open on it: a document still open
@@ -228,8 +232,7 @@ std::string SetUpPrinterData() {
           : nullptr;
   if (oupm == nullptr) {
     if (module != nullptr) FreeLibrary(module);
-    return "the printer-function module cannot be loaded (Windows error " +
-           std::to_string(GetLastError()) + ")";
+    return pp_WindowsErrorLine("the printer-function module cannot be loaded", GetLastError());
   }
   WORD type = 0;
   oupm(1, 0, const_cast<char*>(kProduct), &type);
@@ -248,8 +251,7 @@ std::string SetUpPrinterData() {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(kPsPrinterName, &printer, &access))
-    return "the PostScript printer cannot be opened (Windows error " +
-           std::to_string(GetLastError()) + ")";
+    return pp_WindowsErrorLine("the PostScript printer cannot be opened", GetLastError());
   bool ok = true;
   for (const auto& [name, value] : {std::pair{u"OEMSupportJCL", DWORD{jcl}},
                                     std::pair{u"OEMSupportFilestead", DWORD{filestead}},
@@ -312,6 +314,11 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
+  // The community is the language monitor's, which asks the printer over
+  // SNMP; the PostScript printer's jobs go to the port as they are.
+  if (!options.snmpCommunity.empty())
+    return "--snmp-community is for the PCL XL driver's language monitor; the PostScript driver "
+           "asks the printer nothing over SNMP";
   // Pages per sheet: those the core lays out.
   if (options.nup && std::find(std::begin(kPsPagesPerSheet), std::end(kPsPagesPerSheet),
                                *options.nup) == std::end(kPsPagesPerSheet)) {
@@ -350,8 +357,8 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
        std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  const std::string record = pp_ReadText(PsStampFile());
-  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record, PsStampFile());
+  std::string record;
+  const std::string damaged = pp_CheckInstallation(kPsPrinterName, PsStampFile(), record);
   if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its printer data goes with it and is set up afresh below.
@@ -387,8 +394,9 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
     return pp_InstallError("the socket library cannot be installed", GetLastError());
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
-  pp_WriteWhole(PsStampFile(),
-                stamp + pp_InstalledFiles(kPsPrinterName, {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
+  pp_WriteRecord(PsStampFile(),
+                 stamp + pp_InstalledFiles(kPsPrinterName,
+                                           {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
   installed = true;
   return {};
 }
@@ -398,8 +406,7 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
   if (byRules != nullptr) *byRules = false;
   PsPrinter printer;
   if (printer.handle == nullptr)
-    return "the PostScript printer cannot be opened (Windows error " +
-           std::to_string(GetLastError()) + ")";
+    return pp_WindowsErrorLine("the PostScript printer cannot be opened", GetLastError());
   std::u16string name = kPsPrinterName;
   const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
   if (size < static_cast<LONG>(sizeof(DEVMODEW)))

@@ -1,6 +1,7 @@
 #include "pp_run.h"
 
 #include "pp_budget.h"
+#include "pp_causes.h"
 #include "pp_job.h"
 #include "pp_fonts.h"
 #include "pp_limits.h"
@@ -11,6 +12,7 @@
 #include "pp_port.h"
 #include "pp_printer.h"
 #include "pp_ps.h"
+#include "pp_stores.h"
 
 #include <platform/control.h>
 #include <platform/win32.h>
@@ -164,8 +166,13 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
-    out << (options.port.empty() ? output.Path() : options.port) << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
-        << job.size << " bytes, " << time << " s\n";
+    // A job on the standard output keeps it to itself.
+    const bool standard = options.port.empty() && output.Path() == kStandardOutput;
+    (standard ? err : out) << (!options.port.empty() ? options.port
+                               : standard            ? std::string("standard output")
+                                                     : output.Path())
+                           << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
+                           << job.size << " bytes, " << time << " s\n";
   }
   return kExitPrinted;
 }
@@ -191,8 +198,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
   const PrintOptions options = parsed.options;
-  if (std::string error = pp_CheckPortOptions(options.port, options.output, options.portTimeout);
-      !error.empty())
+  if (std::string error = pp_CheckPortOptions(options); !error.empty())
     return Fail(err, error, kExitUsage);
   const bool postscript = options.driver == PrintDriver::kPostScript;
   if (postscript) {
@@ -202,25 +208,43 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return Fail(err, "--scale is a setting of the PostScript driver; the PCL XL driver has none",
                 kExitUsage);
   }
+  const std::string outputPath =
+      options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
+  // Whatever names it, the PDF itself is never the job file.
+  if (options.port.empty()) {
+    if (std::string error = pp_OutputIsInput(options.input, outputPath); !error.empty())
+      return Fail(err, error, kExitUsage);
+  }
+
+  // A print holds a few dozen files at once: a limit below that is said
+  // before anything begins, not met halfway in whatever step it stops.
+  if (std::string error = pp_CheckOpenFilesLimit(); !error.empty()) return Fail(err, error);
 
   // The printer is installed before the document is opened: what a PDF
   // asks of the print is measured from there on.
   if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
     return Fail(err, error);
-  bool installed = false;
-  std::string repaired;
-  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &repaired)
-                                     : pp_InstallPrinter(installed, &repaired);
+  // The stores of the root first: an installation writes in them.
+  std::vector<std::string> repaired;
+  const char16_t* printer = postscript ? kPsPrinterName : kPrinterName;
+  if (std::string error = pp_RepairStores(
+          options.port.empty() ? std::u16string() : pp_PortPrinterName(printer, options.port),
+          repaired);
       !error.empty())
     return Fail(err, error);
+  bool installed = false;
+  std::string reinstalled;
+  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &reinstalled)
+                                     : pp_InstallPrinter(installed, &reinstalled);
+      !error.empty())
+    return Fail(err, error);
+  if (!reinstalled.empty()) repaired.push_back(reinstalled);
   // A damaged installation was put right: the print goes on, and says so.
-  if (!repaired.empty()) Fail(err, repaired);
+  for (const std::string& line : repaired) Fail(err, line);
 
   // What killed prints left on the root goes first.
   pp_RemoveLeftovers();
   pp_RemoveKilledJobFiles();
-  const std::string outputPath =
-      options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(
       pp_BudgetAtResolution(options.budget, options.resolution.value_or(0)), options.input, out, err,
       [&](std::ostream& workerOut, std::ostream& workerErr) {

@@ -7,7 +7,8 @@
 // (150 unless told; 0 is the job's own resolution); a missing DIR is made
 // with the folders above it. Exit status: 0 well
 // formed (and drawn), 1 problems found, 2 the file could not be read, DIR
-// could not be made or written, or the command line is wrong.
+// could not be made or written, or the command line is wrong. --help
+// prints the usage and exits 0.
 #include "pxl_reader.h"
 #include "pxl_render.h"
 
@@ -23,11 +24,19 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: pxldump [-q] <job file>\n"
+    "       pxldump --render [--dpi N] [--out DIR] <job file>\n";
+
+// A wrong command line: the usage on the standard error.
 int Usage() {
-  std::fprintf(stderr,
-               "usage: pxldump [-q] <job file>\n"
-               "       pxldump --render [--dpi N] [--out DIR] <job file>\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// "1 page", "2 pages": a count with its noun.
+std::string Counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 void PrintProblems(const std::vector<pxl::Problem>& problems) {
@@ -72,7 +81,8 @@ int Render(const std::vector<std::uint8_t>& bytes, const char* path, double dpi,
     std::fprintf(stderr, "pxldump: %s\n", failed.c_str());
     return 2;
   }
-  std::printf("%d pages, %zu problems\n", rendering.pageCount, rendering.problems.size());
+  std::printf("%s, %s\n", Counted(static_cast<std::size_t>(rendering.pageCount), "page").c_str(),
+              Counted(rendering.problems.size(), "problem").c_str());
   return rendering.problems.empty() ? 0 : 1;
 }
 
@@ -85,6 +95,10 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "-q") {
       quiet = true;
     } else if (arg == "--render") {
@@ -127,7 +141,8 @@ int main(int argc, char** argv) {
   std::vector<pxl::Problem> problems = pxl::CheckJob(job, bytes);
   PrintProblems(problems);
   if (!quiet || !problems.empty()) {
-    std::printf("%zu tokens, %zu problems\n", job.tokens.size(), problems.size());
+    std::printf("%s, %s\n", Counted(job.tokens.size(), "token").c_str(),
+                Counted(problems.size(), "problem").c_str());
   }
   return problems.empty() ? 0 : 1;
 }

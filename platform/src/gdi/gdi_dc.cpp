@@ -287,10 +287,14 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
       dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()),
       info_only ? TRUE : FALSE};
   PDEVMODEW returned = nullptr;
+  // A driver that refuses the context says why in the last error (what the
+  // system refused it); one that says nothing refused the parameters.
+  SetLastError(ERROR_SUCCESS);
   if (dc->SendEvent(DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(returned), &returned) ==
       DOCUMENTEVENT_FAILURE) {
+    const DWORD why = GetLastError();
     FreeLibrary(graphics);
-    SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(why != ERROR_SUCCESS ? why : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (returned != nullptr) dc->devmode = CopyDevmode(returned);

@@ -550,8 +550,11 @@ std::filesystem::path DamagedPrinterStore(const std::u16string& name) {
   if (stores == nullptr) {
     return {};
   }
+  // Damaged, not merely refused for now (too many open files): a host
+  // repairs a damaged store by installing the printer again, which loses
+  // its data.
   for (const auto& store : {stores->settings, stores->data}) {
-    if (store->Read([](const plat::StoreKey&) -> LONG { return ERROR_SUCCESS; }) != ERROR_SUCCESS) {
+    if (store->Damaged()) {
       return store->File();
     }
   }

@@ -33,9 +33,10 @@ DWORD ErrorFromErrno(int err, const std::filesystem::path& host) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
     case EBUSY:
       return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
     case EEXIST:
       return ERROR_FILE_EXISTS;
     case ENOTEMPTY:

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include <fcntl.h>
@@ -732,7 +733,13 @@ std::string FormatStore(const StoreKey& root) {
   return out;
 }
 
-std::optional<StoreKey> ParseStore(std::string_view text) {
+namespace {
+
+// The text form line by line. Read strictly, a line that does not follow
+// the form refuses the whole text; salvaging, it is passed over, and so are
+// the values below a key line that does not read (they would land in the
+// key before it).
+std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging) {
   StoreKey root;
   StoreKey* current = &root;
   size_t pos = 0;
@@ -750,33 +757,59 @@ std::optional<StoreKey> ParseStore(std::string_view text) {
       continue;
     }
     if (line.front() == '[') {
-      if (line.size() < 3 || line.back() != ']') {
-        return std::nullopt;
-      }
-      std::string_view path = line.substr(1, line.size() - 2);
-      current = &root;
-      size_t p = 0;
-      while (p <= path.size()) {
-        size_t e = path.find('\\', p);
-        if (e == std::string_view::npos) {
-          e = path.size();
+      bool read = line.size() >= 3 && line.back() == ']';
+      std::vector<std::u16string> names;
+      if (read) {
+        std::string_view path = line.substr(1, line.size() - 2);
+        size_t p = 0;
+        while (read && p <= path.size()) {
+          size_t e = path.find('\\', p);
+          if (e == std::string_view::npos) {
+            e = path.size();
+          }
+          std::u16string name;
+          read = DecodeKeyName(path.substr(p, e - p), &name);
+          names.push_back(std::move(name));
+          p = e + 1;
         }
-        std::u16string name;
-        if (!DecodeKeyName(path.substr(p, e - p), &name)) {
+      }
+      if (!read) {
+        if (!salvaging) {
           return std::nullopt;
         }
+        current = nullptr;
+        continue;
+      }
+      current = &root;
+      for (const auto& name : names) {
         current = &current->ObtainSubkey(name);
-        p = e + 1;
       }
       continue;
     }
     StoreValue value;
     if (!ParseValueLine(line, &value)) {
-      return std::nullopt;
+      if (!salvaging) {
+        return std::nullopt;
+      }
+      continue;
     }
-    current->PutValue(value.name, value.type, std::move(value.data));
+    if (current != nullptr) {
+      current->PutValue(value.name, value.type, std::move(value.data));
+    }
   }
   return root;
+}
+
+}  // namespace
+
+std::optional<StoreKey> ParseStore(std::string_view text) { return ParseLines(text, false); }
+
+StoreKey SalvageStore(std::string_view file) {
+  // A line the file ends inside was cut short: what it holds may read as
+  // a shorter value than the one written.
+  const size_t whole = file.rfind('\n');
+  file = whole == std::string_view::npos ? std::string_view() : file.substr(0, whole + 1);
+  return *ParseLines(file, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -1034,6 +1067,36 @@ unsigned long long GenerationOf(int fd) {
 
 }  // namespace
 
+namespace {
+
+// The answer of a store whose file the system refused (rather than one it
+// found damaged): the system's limits and conditions as the Windows errors
+// that name them, so that a caller can tell a store it could not open for
+// want of a file handle from one that is damaged.
+LONG StoreError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_CANTWRITE;
+  }
+}
+
+}  // namespace
+
 ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   Stamp s;
   s.exists = true;
@@ -1059,23 +1122,23 @@ void ValueStore::Hold(int fd) {
   held_ = fd;
 }
 
-bool ValueStore::Refresh(bool look) {
+LONG ValueStore::Refresh(bool look) {
   const unsigned long long snapshot = reads_ == Reads::kSnapshot ? g_snapshot.load() : 0;
   if (!look && snapshot != 0 && snapshot_ == snapshot && stamp_) {
-    return true;
+    return ERROR_SUCCESS;
   }
   snapshot_ = 0;
   struct stat st {};
   if (held_ >= 0 && stamp_ && ::stat(file_.c_str(), &st) == 0 && StampOf(st) == *stamp_ &&
       GenerationOf(held_) == generation_) {
     snapshot_ = snapshot;
-    return true;
+    return ERROR_SUCCESS;
   }
   Stamp now;
   Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno != ENOENT) {
-      return false;
+      return StoreError(errno);
     }
     if (stamp_ != now) {
       tree_ = StoreKey{};
@@ -1085,27 +1148,27 @@ bool ValueStore::Refresh(bool look) {
       Hold(-1);
     }
     snapshot_ = snapshot;
-    return true;
+    return ERROR_SUCCESS;
   }
   if (::fstat(fd.get(), &st) != 0) {
-    return false;
+    return StoreError(errno);
   }
   now = StampOf(st);
   if (stamp_ == now && GenerationOf(fd.get()) == generation_) {
     Hold(fd.release());
     snapshot_ = snapshot;
-    return true;
+    return ERROR_SUCCESS;
   }
   std::string text;
   if (!ReadAll(fd.get(), &text)) {
-    return false;
+    return StoreError(errno);
   }
   auto sealed = UnsealStore(text);
   auto parsed = sealed ? ParseStore(sealed->text) : std::nullopt;
   if (!parsed) {
     stamp_.reset();
     Hold(-1);
-    return false;
+    return ERROR_BADDB;
   }
   tree_ = std::move(*parsed);
   body_ = std::string(sealed->text);
@@ -1113,22 +1176,18 @@ bool ValueStore::Refresh(bool look) {
   generation_ = sealed->generation;
   Hold(fd.release());
   snapshot_ = snapshot;
-  return true;
+  return ERROR_SUCCESS;
 }
 
 LONG ValueStore::Read(const std::function<LONG(const StoreKey& root)>& read) {
   std::lock_guard guard(lock_);
-  if (!Refresh()) {
-    return ERROR_BADDB;
+  if (const LONG status = Refresh(); status != ERROR_SUCCESS) {
+    return status;
   }
   return read(tree_);
 }
 
-LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
-  std::lock_guard guard(lock_);
-  ++g_writes_asked;
-  // Writers of every process take the lock file beside the store, so a
-  // change is always made to the state the last writer committed.
+int ValueStore::LockWriters(LONG* status) {
   std::filesystem::path lock_path = file_;
   lock_path += ".lock";
   Fd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
@@ -1138,33 +1197,21 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     lock_fd.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   }
   if (lock_fd.get() < 0) {
-    return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
+    *status = StoreError(errno);
+    return -1;
   }
   while (::flock(lock_fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
-      return ERROR_CANTWRITE;
+      *status = StoreError(errno);
+      return -1;
     }
   }
-  // Under the lock the cache is brought up to what the last writer
-  // committed, and a damaged store is refused before anything is written
-  // over it.
-  if (!Refresh(true)) {
-    return ERROR_BADDB;
-  }
-  RemoveDeadWritersTemps(file_, kTempMarker);
-  LONG status = change(tree_);
-  if (status != ERROR_SUCCESS) {
-    stamp_.reset();  // the change may have been half made in the cache
-    return status;
-  }
-  std::string body = FormatStore(tree_);
-  // A change that leaves the text as it is needs no commit: the file
-  // already holds it, as durably as its own writer left it. A store without
-  // a seal is rewritten with one.
-  if (stamp_->exists && generation_ > 0 && body == body_) {
-    return ERROR_SUCCESS;
-  }
-  std::string text = SealStore(body, generation_ + 1);
+  *status = ERROR_SUCCESS;
+  return lock_fd.release();
+}
+
+LONG ValueStore::Commit(std::string body, unsigned long long generation) {
+  std::string text = SealStore(body, generation);
   std::filesystem::path temp = file_;
   temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" +
           std::to_string(g_temp_counter++);
@@ -1180,10 +1227,10 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     const int error = errno;
     ::unlink(temp.c_str());
     stamp_.reset();
-    return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
+    return StoreError(error);
   }
   // The cache already holds what was written; only its stamp is new.
-  ++generation_;
+  generation_ = generation;
   body_ = std::move(body);
   struct stat st {};
   if (::fstat(out.get(), &st) == 0) {
@@ -1191,6 +1238,91 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     Hold(out.release());
   } else {
     stamp_.reset();
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
+  std::lock_guard guard(lock_);
+  ++g_writes_asked;
+  // Writers of every process take the lock file beside the store, so a
+  // change is always made to the state the last writer committed.
+  LONG status = ERROR_SUCCESS;
+  Fd lock_fd(LockWriters(&status));
+  if (lock_fd.get() < 0) {
+    return status;
+  }
+  // Under the lock the cache is brought up to what the last writer
+  // committed, and a damaged store is refused before anything is written
+  // over it.
+  if (status = Refresh(true); status != ERROR_SUCCESS) {
+    return status;
+  }
+  RemoveDeadWritersTemps(file_, kTempMarker);
+  status = change(tree_);
+  if (status != ERROR_SUCCESS) {
+    stamp_.reset();  // the change may have been half made in the cache
+    return status;
+  }
+  std::string body = FormatStore(tree_);
+  // A change that leaves the text as it is needs no commit: the file
+  // already holds it, as durably as its own writer left it. A store without
+  // a seal is rewritten with one.
+  if (stamp_->exists && generation_ > 0 && body == body_) {
+    return ERROR_SUCCESS;
+  }
+  return Commit(std::move(body), generation_ + 1);
+}
+
+bool ValueStore::Damaged() {
+  std::lock_guard guard(lock_);
+  // A store the cache holds and whose file is unchanged reads as it did.
+  return Refresh() == ERROR_BADDB;
+}
+
+LONG ValueStore::Salvage() {
+  std::lock_guard guard(lock_);
+  LONG status = ERROR_SUCCESS;
+  Fd lock_fd(LockWriters(&status));
+  if (lock_fd.get() < 0) {
+    return status;
+  }
+  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  if (fd.get() < 0) {
+    return errno == ENOENT ? ERROR_SUCCESS : StoreError(errno);
+  }
+  if (!ReadAll(fd.get(), &text)) {
+    return StoreError(errno);
+  }
+  fd.reset(-1);
+  if (auto sealed = UnsealStore(text); sealed && ParseStore(sealed->text)) {
+    return ERROR_SUCCESS;  // put right meanwhile by another process
+  }
+  RemoveDeadWritersTemps(file_, kTempMarker);
+  // The generation goes on from the one the damaged header still names,
+  // so that no process's cache takes the new file for one it read; a header
+  // that does not read names none, and the clock's nanoseconds are past
+  // any count of commits.
+  const size_t header_end = text.find('\n');
+  unsigned long long generation = 0;
+  if (auto named = HeaderGeneration(std::string_view(text).substr(0, header_end))) {
+    generation = *named;
+  } else {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    generation = static_cast<unsigned long long>(now.tv_sec) * 1000000000ULL +
+                 static_cast<unsigned long long>(now.tv_nsec);
+  }
+  tree_ = SalvageStore(text);
+  status = Commit(FormatStore(tree_), generation + 1);
+  if (status != ERROR_SUCCESS) {
+    return status;
+  }
+  // A repair is kept whatever comes next: it is forced onto the disk.
+  Fd folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (::fsync(held_) != 0 || folder.get() < 0 || ::fsync(folder.get()) != 0) {
+    return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
 }
@@ -1210,7 +1342,7 @@ LONG ValueStore::Flush() {
 
 bool ValueStore::Exists() {
   std::lock_guard guard(lock_);
-  if (reads_ == Reads::kSnapshot && g_snapshot.load() != 0 && Refresh()) {
+  if (reads_ == Reads::kSnapshot && g_snapshot.load() != 0 && Refresh() == ERROR_SUCCESS) {
     return stamp_->exists;
   }
   struct stat st {};

@@ -86,6 +86,13 @@ ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback = 0);
 std::string FormatStore(const StoreKey& root);
 std::optional<StoreKey> ParseStore(std::string_view text);
 
+// What can still be read of a store file that no commit wrote whole
+// (emptied, cut, bytes changed): every key line and value line that reads,
+// each value in the last key line before it. A line the file ends inside
+// (cut short), values below a key line that does not read, and the seal's
+// own lines (comments) are left out.
+StoreKey SalvageStore(std::string_view file);
+
 // A store file is its text between a header line that carries the
 // generation (one more at each commit) and a trailer line with the CRC-32
 // and byte count of everything before it, so that a file the layer did not
@@ -119,7 +126,8 @@ class ValueStore {
   const std::filesystem::path& File() const { return file_; }
 
   // Runs `read` over the committed tree and answers its result;
-  // ERROR_BADDB when the file cannot be read.
+  // ERROR_BADDB when the file is damaged, the system's error when it would
+  // not let it be read (ERROR_TOO_MANY_OPEN_FILES, ...).
   LONG Read(const std::function<LONG(const StoreKey& root)>& read);
 
   // Runs `change` over the tree while holding the writers' lock. When it
@@ -128,6 +136,18 @@ class ValueStore {
   // holds that very text; any other answer leaves the file untouched and is
   // passed back.
   LONG Write(const std::function<LONG(StoreKey& root)>& change);
+
+  // Whether the file holds what no commit wrote whole (emptied, cut, bytes
+  // changed): read whole, and refused by its seal or its text. False for a
+  // sound file, a missing one, and one the system would not let be read
+  // (too many open files, no permission): that is no damage of the file's.
+  bool Damaged();
+
+  // Rewrites a damaged file with what can still be read of it
+  // (SalvageStore), under the writers' lock, forced onto the disk. Answers
+  // ERROR_SUCCESS (a sound file is left as it is), or the error of the
+  // write.
+  LONG Salvage();
 
   // Forces the committed file and its folder entry onto the disk. Commits
   // do not wait for the disk themselves: the rename already guarantees that
@@ -150,8 +170,9 @@ class ValueStore {
   struct Stamp;
   static Stamp StampOf(const struct stat& st);
 
-  // Brings the cached tree up to the file; false when it cannot be read or
-  // is damaged. The cache stands when the file's stamp and the generation
+  // Brings the cached tree up to the file: ERROR_SUCCESS, ERROR_BADDB for a
+  // damaged file, or the Windows error of what the system refused
+  // (ERROR_TOO_MANY_OPEN_FILES, ...). The cache stands when the file's stamp and the generation
   // in its header are both unchanged: a rename can bring back an inode, a
   // size and (with coarse file times) the times, never a generation. The
   // file the cache came from is held open, so that a look costs a stat and
@@ -160,8 +181,13 @@ class ValueStore {
   // Inside a store snapshot a cache already brought up to the file in it
   // stands without a look, unless `look` asks for one (a writer's, under
   // the lock).
-  bool Refresh(bool look = false);
+  LONG Refresh(bool look = false);
   void Hold(int fd);
+  // Takes the writers' lock file: its descriptor, or -1 with `status` set.
+  int LockWriters(LONG* status);
+  // Writes `body` sealed with `generation` whole and renames it over the
+  // file; the cache then holds it.
+  LONG Commit(std::string body, unsigned long long generation);
 
   std::filesystem::path file_;
   Reads reads_;

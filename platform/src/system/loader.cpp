@@ -1,5 +1,6 @@
 #include "system/loader.h"
 
+#include "stores/file_object.h"
 #include "stores/file_times.h"
 #include "stores/paths.h"
 #include "system/loader_elf.h"
@@ -458,28 +459,51 @@ HMODULE LoadData(const Resolved& file, FileKind kind, DWORD* error) {
 // the process with SIGBUS; such a file is refused before it is mapped. The
 // headers are read, never the whole file: a page holds them in every
 // module built, a file that places them further is read as far as they go.
-bool WholeElfImage(const std::filesystem::path& path) {
+// Whether a module file holds a whole image: ERROR_SUCCESS,
+// ERROR_BAD_EXE_FORMAT for one cut short or damaged, or the error of what
+// the system refused (the file could not be opened or read).
+DWORD WholeElfImage(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return ErrorFromErrno(errno, path);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+  if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno, path);
+  if (st.st_size < 0) return ERROR_BAD_EXE_FORMAT;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)));
   // The check asks for more at most twice: for the ELF header, then for the
   // program headers it places.
   for (int pass = 0; pass < 3; ++pass) {
-    if (::pread(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return false;
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got < 0) return ErrorFromErrno(errno, path);
+    if (got != static_cast<ssize_t>(head.size())) return ERROR_BAD_EXE_FORMAT;
     const ElfImageCheck check = CheckElfImage(head, size);
     if (check.verdict != ElfImageCheck::Verdict::kReadMore) {
-      return check.verdict == ElfImageCheck::Verdict::kWhole;
+      return check.verdict == ElfImageCheck::Verdict::kWhole ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT;
     }
     head.resize(static_cast<std::size_t>(check.needed));
   }
-  return false;
+  return ERROR_BAD_EXE_FORMAT;
+}
+
+// The error of a whole image the system's loader did not load: what the
+// system refused it (too many open files, memory under a limit on the
+// address space) as that, anything else as an image it cannot run. The
+// loader keeps no errno: its message says the system's refusal in the
+// system's words, or that a segment could not be mapped.
+DWORD LoadRefusal(const char* message) {
+  if (message != nullptr) {
+    for (const int error : {EMFILE, ENFILE})
+      if (std::strstr(message, std::strerror(error)) != nullptr) return ERROR_TOO_MANY_OPEN_FILES;
+    if (std::strstr(message, std::strerror(ENOMEM)) != nullptr ||
+        std::strstr(message, "failed to map segment") != nullptr ||
+        std::strstr(message, "cannot map zero-fill") != nullptr)
+      return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return ERROR_BAD_EXE_FORMAT;
 }
 
 HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
@@ -497,13 +521,13 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
   if (module == nullptr) {
     return nullptr;
   }
-  if (!WholeElfImage(file.host_path)) {
-    *error = ERROR_BAD_EXE_FORMAT;
+  if (const DWORD whole = WholeElfImage(file.host_path); whole != ERROR_SUCCESS) {
+    *error = whole;
     return nullptr;
   }
   module->dl = dlopen(file.host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module->dl == nullptr) {
-    *error = ERROR_BAD_EXE_FORMAT;
+    *error = LoadRefusal(dlerror());
     return nullptr;
   }
   module->base = ImageBase(module->dl);

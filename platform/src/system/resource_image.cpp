@@ -1,6 +1,7 @@
 #include "system/resource_image.h"
 
 #include "platform_shared/resource_format.h"
+#include "stores/file_object.h"
 
 #include <platform/ascii.h>
 #include <platform/win/errors.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -147,9 +149,12 @@ bool ResourceImage::HasMagic(std::span<const std::byte> head) {
 
 std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& file,
                                                    DWORD* error) {
+  errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    *error = ERROR_FILE_NOT_FOUND;
+    // What the system refused is said as such: a file missing is one
+    // thing, a process out of file handles another.
+    *error = errno != 0 ? ErrorFromErrno(errno, file) : ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
   // Read in blocks straight into the image's own buffer: a module's

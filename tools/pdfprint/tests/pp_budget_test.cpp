@@ -126,53 +126,29 @@ std::string DecodeOfMillions() {
       7, "[", 10'000'000, "0 1 ", "]");
 }
 
-// A page shading through stitching functions 40 deep, each naming the
-// next twice (unfolded as they are parsed: 2^40 functions): a print that
-// never ends, in a file of a few kilobytes.
-std::string StitchingFunctions() {
-  std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
-  for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
-    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
-                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
-  }
-  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
-  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
-}
-
 // A page object after 1 GiB of spaces: seconds of reading, little memory.
 std::string PageAfterSpaces() {
   return PackedPage("", std::size_t{1} << 30, " ",
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
 }
 
-// Starts the command as a program, its leak check off; its standard error
-// goes to the file errors when one is named.
-pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors = {}) {
-  const pid_t command = ::fork();
-  if (command == 0) {
-    if (!errors.empty()) {
-      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, STDERR_FILENO);
-    }
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return command;
-}
-
 class BudgetTest : public CommandTest {
  protected:
-  // Runs the command in a child of the test whose address space may grow
-  // `mebibytes` beyond what it holds (as ulimit -v limits a shell's
-  // commands, measured from the child's own size, which a sanitizer's
-  // reservations make large); answers its exit status, its lines in err_.
+  // Runs the command under a limit on its address space of `mebibytes`,
+  // as ulimit -v sets it: a program of its own, the limit set before it
+  // starts. The address sanitizer reserves terabytes of address space as
+  // a program starts, and none starts under such a limit: in the checked
+  // build the command runs in a child of the test whose address space may
+  // grow `mebibytes` beyond what it holds (the sanitizer's reservations,
+  // which make the most of it). Answers its exit status, its lines in err_.
   int RunUnderMemoryLimit(std::uint64_t mebibytes, std::vector<std::string> args) {
+    if (!pptest::kAddressSpaceShadowed) {
+      Setting setting;
+      setting.limits.push_back({RLIMIT_AS, mebibytes << 20});
+      const Ended ended = RunProgram(args, setting);
+      err_ = ended.err;
+      return ended.exited ? ended.status : -1;
+    }
     int pipe[2];
     if (::pipe(pipe) != 0) return -1;
     const pid_t child = ::fork();
@@ -280,7 +256,8 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice", StitchingFunctions(), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", pptest::EndlessPagePdf(),
+       everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),
@@ -454,7 +431,11 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
              {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
                            "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                            Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))});
-  constexpr std::uint64_t kLimit = 200;
+  // The command's whole address space as a program: the sample prints on
+  // every road from some 80 MiB up, the picture needs 180 MiB and more on
+  // one road (poppler draws it a few rows at a time). In the checked build,
+  // above what the sanitizer reserves.
+  constexpr std::uint64_t kLimit = pptest::kAddressSpaceShadowed ? 200 : 128;
   // Both printers are installed before the limit.
   for (const auto& road : {kRoads[0], kRoads[2]})
     ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
@@ -559,22 +540,33 @@ TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
 }
 
 // A page's time grows with the pixels its resolution draws: the budget
-// given holds at 600 dpi, four times it at 1200.
+// given holds at 600 dpi, four times it at 1200. The budget is twice what
+// a whole print of a blank page takes on this machine and build (at least
+// a second): the document is opened within it however loaded the machine
+// is (a checked build may take more than a second to open), and the
+// endless page alone meets it.
 TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
-  ASSERT_NO_FATAL_FAILURE(PrintOnceBefore());
-  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string blank = Put("blank.pdf", pptest::MinimalPdf(false));
+  const double before = WorkersSeconds();
+  ASSERT_EQ(Run(Within("none", {"--mode", "raster", "-o", File("out.prn"), blank})), kExitPrinted)
+      << err_;
+  const int seconds = std::max(1, static_cast<int>(std::ceil(2 * (WorkersSeconds() - before))));
+  fs::remove(File("out.prn"));
+  fs::remove(blank);
+
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   const struct {
     const char* resolution;
-    const char* line;
-  } cases[] = {
-      {"600", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
-      {"1200", "page 1 is too large: more than 4 s of processor time (--budget gives more)"},
-  };
+    int times;  // the budget's seconds a page has
+  } cases[] = {{"600", 1}, {"1200", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
-    EXPECT_EQ(Run(Within("1", {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
+    EXPECT_EQ(Run(Within(std::to_string(seconds),
+                         {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
               kExitFailed);
-    EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more than " +
+                        std::to_string(seconds * c.times) +
+                        " s of processor time (--budget gives more)\n");
     ExpectNothingLeft(pdf);
   }
 }
@@ -631,12 +623,12 @@ double ProcessTime(pid_t pid, char* state) {
 // the document and well within the page's 4 s (its work is endless).
 TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
   ASSERT_NO_FATAL_FAILURE(PrintOnceBefore());
-  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   const std::string errors = File("stderr.txt");
   const std::vector<std::string> args = {
       PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "4", "-o",
       File("out.prn"),  pdf};
-  const pid_t command = StartCommand(args, errors);
+  const pid_t command = pptest::StartCommand(args, errors);
   ASSERT_GT(command, 0);
   // The generous times below only end a hang.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -684,45 +676,27 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
                   "true] >>"}));
   const fs::path away = files_ / "away";
   fs::create_directories(away);
-  const std::vector<std::string> args = {
-      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
-      "raster",         "-o",        (away / "out.prn").string(),   pdf};
-  const pid_t command = StartCommand(args);
-  ASSERT_GT(command, 0);
-  // The hidden file appears once the job is begun; the time only ends a
-  // hang.
+  // The hidden file appears once the job is begun.
   const auto hidden = [&away] {
-    std::vector<std::string> names;
+    std::vector<fs::path> names;
     for (const auto& entry : fs::directory_iterator(away))
-      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().string());
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path());
     return names;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (hidden().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(command, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  // The command's worker lets go of the file and of its note on the system
+  // root (each held locked while a print writes).
+  ASSERT_TRUE(pptest::KillOnceBegun(
+      {PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "none", "--mode",
+       "raster", "-o", (away / "out.prn").string(), pdf},
+      [&] { return !hidden().empty(); },
+      [&] {
+        std::vector<fs::path> files = hidden();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
+          files.push_back(e.path());
+        return files;
+      }));
   ASSERT_EQ(hidden().size(), 1u);
-  // Its worker goes with it, and lets go of the file and of its note on
-  // the system root (each held locked while a print writes).
-  const auto held = [](const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-  };
-  const auto anyHeld = [&] {
-    std::vector<fs::path> files;
-    for (const std::string& name : hidden()) files.emplace_back(name);
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Root() / "sysroot" / "pdfprint-job-files", ec))
-      files.push_back(e.path());
-    return std::any_of(files.begin(), files.end(), held);
-  };
-  while (anyHeld() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
   EXPECT_THAT(hidden(), ::testing::IsEmpty());

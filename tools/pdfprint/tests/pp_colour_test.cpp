@@ -10,6 +10,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,48 @@ TEST_F(ColourProfileTest, AnImageWithADamagedProfilePrintsWithoutIt) {
     EXPECT_TRUE(std::filesystem::exists(File("out.prn")));
     std::filesystem::remove(File("out.prn"));
   }
+}
+
+// A colour-managed print killed while its job is made (SIGKILL: nothing of
+// it runs after) leaves its settings transfer file in the root's temporary
+// folder: the next print on the root takes it away.
+TEST_F(ColourProfileTest, AKilledPrintsTransferFileGoesWithTheNextPrint) {
+  // A page in a profile's colours whose drawing takes seconds.
+  std::string shadings = "/CS0 cs 0 0.8 0 sc 20 20 160 160 re f ";
+  for (int i = 0; i < 1000; ++i) shadings += "/Sh sh ";
+  const std::string pdf = Put(
+      "slow.pdf",
+      pptest::PageOf("[0 0 612 792]", shadings,
+                     "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> /Shading << /Sh 6 0 R >> >>",
+                     {Stream("/N 3", WideGamutProfile()),
+                      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Function "
+                      "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend "
+                      "[true true] >>"}));
+  const std::filesystem::path sysroot = Root() / "sysroot";
+  // The root's transfer files, wherever its temporary folder is.
+  const auto transfers = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(sysroot, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (name.starts_with("qvs") && name.ends_with(".tmp")) found.push_back(it->path());
+    }
+    return found;
+  };
+  // Its worker goes with it, and lets go of the file.
+  ASSERT_TRUE(pptest::KillOnceBegun(
+      {PDFPRINT_COMMAND, "--sysroot", sysroot.string(), "--budget", "none", "--mode", "raster",
+       "-o", File("slow.prn"), pdf},
+      [&] { return !transfers().empty(); }, transfers));
+  ASSERT_EQ(transfers().size(), 1u);
+
+  const Ended next =
+      RunProgram({"-o", File("out.prn"), Put("blank.pdf", pptest::MinimalPdf(false))});
+  ASSERT_EQ(next.status, kExitPrinted) << next.err;
+  EXPECT_THAT(transfers(), ::testing::IsEmpty());
 }
 
 }  // namespace

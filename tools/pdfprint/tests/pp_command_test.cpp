@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using pptest::CommandTest;
@@ -89,6 +92,93 @@ TEST_F(CommandTest, TheSamplePdfHasTwoPagesToPrint) {
   }
   EXPECT_GT(dark, 500);
   EXPECT_GT(coloured, 5000);
+}
+
+// A job file that is the PDF itself, however it is named, is refused in
+// one line before anything is printed, as cp refuses to copy a file onto
+// itself: the PDF is left as it was, on both drivers.
+TEST_F(CommandTest, ThePdfIsNeverItsOwnJobFile) {
+  const std::string bytes = pptest::MinimalPdf(false);
+  const std::filesystem::path folder = files_ / "here";
+  std::filesystem::create_directories(folder / "sub");
+  const std::string doc = (folder / "doc.pdf").string();
+  enum class Link { kNone, kSymbolic, kHard };
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string pdf;     // the file it prints, made of `bytes`
+    Link link;           // the job file named is a link to it
+    std::string job;     // the job file the line names
+    std::vector<std::string> args;
+    std::string output;  // the standard output added to this file
+  } cases[] = {
+      {"-o the same name", doc, Link::kNone, doc, {"-o", doc, doc}, ""},
+      {"-o ./ the name", doc, Link::kNone, (folder / "." / "doc.pdf").string(),
+       {"-o", (folder / "." / "doc.pdf").string(), doc}, ""},
+      {"-o another path", doc, Link::kNone, (folder / "sub" / ".." / "doc.pdf").string(),
+       {"-o", (folder / "sub" / ".." / "doc.pdf").string(), doc}, ""},
+      {"-o a symbolic link to it", doc, Link::kSymbolic, (folder / "link.prn").string(),
+       {"-o", (folder / "link.prn").string(), doc}, ""},
+      {"-o a hard link to it", doc, Link::kHard, (folder / "hard.prn").string(),
+       {"-o", (folder / "hard.prn").string(), doc}, ""},
+      {"--driver ps, -o the same name", doc, Link::kNone, doc,
+       {"--driver", "ps", "-o", doc, doc}, ""},
+      {"a PDF named as its job file", (folder / "mydoc.prn").string(), Link::kNone, "mydoc.prn",
+       {"mydoc.prn"}, ""},
+      {"--driver ps, a PDF named as its job file", (folder / "mydoc.ps").string(), Link::kNone,
+       "mydoc.ps", {"--driver", "ps", "mydoc.ps"}, ""},
+      {"-o -, the standard output added to it", doc, Link::kNone, "", {"-o", "-", doc}, doc},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.link != Link::kNone) std::filesystem::remove(c.job);
+    std::ofstream(c.pdf, std::ios::binary | std::ios::trunc) << bytes;
+    if (c.link == Link::kSymbolic) std::filesystem::create_symlink(c.pdf, c.job);
+    if (c.link == Link::kHard) std::filesystem::create_hard_link(c.pdf, c.job);
+    Setting setting;
+    setting.folder = folder.string();
+    setting.output = c.output;
+    const Ended ended = RunProgram(c.args, setting);
+    EXPECT_EQ(ended.status, kExitUsage) << ended.err;
+    EXPECT_EQ(ended.err, "pdfprint: " +
+                             (c.job.empty() ? std::string("the standard output")
+                                            : "the job file " + c.job) +
+                             " is the PDF " + c.args.back() +
+                             " itself: printing would replace it (-o names another job file)\n");
+    EXPECT_EQ(Read(c.pdf), bytes);
+    EXPECT_FALSE(std::filesystem::exists(Root() / "sysroot")) << "nothing installed";
+  }
+}
+
+// -o - writes the job on the standard output, as the commands that take a
+// file name take "-"; the summary then goes to the standard error.
+TEST_F(CommandTest, DashWritesTheJobOnTheStandardOutput) {
+  const std::string pdf = Put("doc.pdf", pptest::MinimalPdf(false));
+  ASSERT_EQ(Run({"-o", File("doc.prn"), pdf}), kExitPrinted) << err_;
+  const std::string job = Read(File("doc.prn"));
+  const std::string piped = File("piped.prn");
+  std::ofstream(piped).close();
+  Setting setting;
+  setting.output = piped;
+  const Ended ended = RunProgram({"-o", "-", pdf}, setting);
+  EXPECT_EQ(ended.status, kExitPrinted) << ended.err;
+  EXPECT_THAT(ended.err, ::testing::StartsWith("standard output: 1 page, "));
+  EXPECT_EQ(pptest::WithoutTimes(Read(piped)), pptest::WithoutTimes(job));
+  EXPECT_FALSE(std::filesystem::exists(File("-")));
+}
+
+// A PDF is read from its end: one through a pipe (cat doc.pdf | pdfprint
+// /dev/stdin) is refused plainly, not called damaged.
+TEST_F(CommandTest, APdfThroughAPipeIsRefusedPlainly) {
+  Setting setting;
+  setting.input = pptest::MinimalPdf(false);
+  const Ended ended = RunProgram({"-o", File("out.prn"), "/dev/stdin"}, setting);
+  EXPECT_EQ(ended.status, kExitFailed);
+  EXPECT_EQ(ended.err,
+            "pdfprint: /dev/stdin: a pipe or a device, which a PDF cannot be read from (a PDF is "
+            "read from its end first): save it into a file and print that\n");
+  EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
 }
 
 }  // namespace

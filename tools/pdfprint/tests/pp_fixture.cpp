@@ -3,12 +3,26 @@
 #include "pp_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pptest {
 
@@ -124,6 +138,171 @@ std::string PdfWithPackedObject(const std::vector<std::string>& objects, int pac
          " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n" + rows +
          "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string EndlessPagePdf() {
+  std::vector<std::string> functions = {
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(7 + i) + " 0 R";
+    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
+                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+  }
+  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+}
+
+std::string NestedFormsPdf(int depth) {
+  std::vector<std::string> forms;
+  for (int i = 0; i < depth; ++i) {
+    // Form i is object 5 + i; the last draws the square.
+    const bool last = i == depth - 1;
+    forms.push_back(
+        StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " +
+                         (last ? std::string("<< >>")
+                               : "<< /XObject << /F " + std::to_string(6 + i) + " 0 R >> >>"),
+                     last ? "0 0 1 rg 50 50 100 100 re f" : "/F Do"));
+  }
+  return PageOf("[0 0 200 200]", "/F Do", "<< /XObject << /F 5 0 R >> >>", forms);
+}
+
+std::string ColourManagedPdf() {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::string profile(size, '\0');
+  cmsSaveProfileToMem(srgb, profile.data(), &size);
+  cmsCloseProfile(srgb);
+  return PageOf("[0 0 200 200]", "/CS0 cs 0 0.8 0 sc 20 20 160 160 re f",
+                "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", {StreamObject("/N 3", profile)});
+}
+
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors) {
+  const pid_t command = ::fork();
+  if (command == 0) {
+    if (!errors.empty()) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDERR_FILENO);
+    }
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return command;
+}
+
+bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
+                   const std::function<std::vector<std::filesystem::path>()>& left) {
+  const pid_t command = StartCommand(args);
+  if (command <= 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!begun() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(command, SIGKILL);
+  int status = 0;
+  while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {}
+  const auto held = [](const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::filesystem::path> files = left();
+    if (std::none_of(files.begin(), files.end(), held)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+namespace {
+
+// Writes `text` into a file of /proc/self; false when it cannot.
+bool WriteProc(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// In the child: mounts of its own (with a user namespace of its own where
+// the user may not make them otherwise): `readOnly` read-only, `small` a
+// disk of 16 KiB.
+bool MountOwn(const std::string& readOnly, const std::string& small) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
+        !WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (!readOnly.empty() &&
+      (::mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+       ::mount(nullptr, readOnly.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
+    return false;
+  return small.empty() || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+}  // namespace
+
+CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
+                                           const Setting& setting) {
+  std::vector<std::string> all = {PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::filesystem::path outFile = Root() / "stdout.txt", errFile = Root() / "stderr.txt";
+  // The input is in the pipe before the program starts: the pipe holds it.
+  int input[2] = {-1, -1};
+  if (!setting.input.empty() &&
+      (::pipe(input) != 0 || ::write(input[1], setting.input.data(), setting.input.size()) !=
+                                 static_cast<ssize_t>(setting.input.size())))
+    return {};
+  if (input[1] >= 0) ::close(input[1]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = setting.output.empty()
+                        ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+                        : ::open(setting.output.c_str(), O_WRONLY | O_APPEND);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kSettingRefused);
+    ::close(out);
+    ::close(err);
+    if (input[0] >= 0 && (::dup2(input[0], 0) < 0 || ::close(input[0]) != 0))
+      ::_exit(kSettingRefused);
+    if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0) ::_exit(kSettingRefused);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    if ((!setting.readOnly.empty() || !setting.smallDisk.empty()) &&
+        !MountOwn(setting.readOnly, setting.smallDisk))
+      ::_exit(kSettingRefused);
+    // Root keeps no limit on processes: a user of no rights does.
+    if (setting.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(kSettingRefused);
+    for (const Limit& limit : setting.limits) {
+      const rlimit value{static_cast<rlim_t>(limit.value), static_cast<rlim_t>(limit.value)};
+      if (::setrlimit(limit.resource, &value) != 0) ::_exit(kSettingRefused);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(kSettingRefused);
+  }
+  if (input[0] >= 0) ::close(input[0]);
+  Ended ended;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {}
+  ended.exited = WIFEXITED(status);
+  ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  ended.out = setting.output.empty() ? Read(outFile) : std::string();
+  ended.err = Read(errFile);
+  return ended;
 }
 
 }  // namespace pptest

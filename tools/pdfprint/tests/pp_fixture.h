@@ -25,9 +25,26 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PP_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PP_ADDRESS_SANITIZED 1
+#endif
+#endif
+
 namespace pptest {
 
 using ::PdfOfObjects;
+
+// The address sanitizer maps terabytes of shadow memory as a program
+// starts: a program built with it cannot run under a limit on its address
+// space at all.
+#ifdef PP_ADDRESS_SANITIZED
+inline constexpr bool kAddressSpaceShadowed = true;
+#else
+inline constexpr bool kAddressSpaceShadowed = false;
+#endif
 
 // A PDF of pages of the given sizes in points, each drawn by its content.
 struct PdfPage {
@@ -109,6 +126,32 @@ inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const st
   EXPECT_EQ(job.error, "");
   return job;
 }
+
+// A page shading through stitching functions 40 deep, each naming the
+// next twice (unfolded as they are parsed: 2^40 functions): a print that
+// never ends, in a file of a few kilobytes.
+std::string EndlessPagePdf();
+
+// A page that draws a chain of `depth` forms, each drawing the next once,
+// the last a square.
+std::string NestedFormsPdf(int depth);
+
+// A page of colours in an ICC-based colour space (lcms2's sRGB profile):
+// printed with the driver's colour matching on.
+std::string ColourManagedPdf();
+
+// Starts the command as a program (`args`, the program's path first), its
+// leak check off, and answers its process; its standard error goes to the
+// file `errors` when one is named.
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& errors = {});
+
+// Starts the command as a program (`args`, the program's path first),
+// kills it (SIGKILL: nothing of it runs after) once `begun` holds, and
+// waits until none of the files `left` answers is held locked any more
+// (its worker goes with it and lets go of them). The waits only end a
+// hang; false when the command could not be started.
+bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
+                   const std::function<std::vector<std::filesystem::path>()>& left);
 
 // A JPEG of width x height pixels of `components` samples each (1 gray,
 // 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
@@ -204,6 +247,35 @@ class CommandTest : public vorn::testing::PlatformTest {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+
+  // How the command run as a program ended.
+  struct Ended {
+    bool exited = false;  // else killed by a signal
+    int status = -1;      // the exit status, or the signal
+    std::string out, err;
+  };
+  // A limit set in the program's process before it starts, soft and hard,
+  // as the shell's ulimit sets it.
+  struct Limit {
+    int resource;  // RLIMIT_...
+    std::uint64_t value;
+  };
+  // What else the program's process is given before it starts.
+  struct Setting {
+    std::vector<Limit> limits;
+    bool unprivileged = false;  // run as a user of no rights (root's limits are not kept)
+    std::string readOnly;       // a folder made read-only for it (a mount of its own)
+    std::string smallDisk;      // a folder on a disk of 16 KiB of its own (a mount of its own)
+    std::string folder;         // the current folder (empty: the test's)
+    std::string output;         // a file its standard output is added to (empty: its own)
+    std::string input;          // what a pipe on its standard input holds (under 64 KiB)
+  };
+  // The command run as a program on this test's system root (its leak
+  // check off), as a user's shell runs it. Exit status 121 of the child
+  // means the setting could not be made here.
+  Ended RunProgram(const std::vector<std::string>& args, const Setting& setting);
+  Ended RunProgram(const std::vector<std::string>& args) { return RunProgram(args, Setting()); }
+  static constexpr int kSettingRefused = 121;
 
   // Runs the command on this test's system root, not on a terminal.
   int Run(std::vector<std::string> args) {

@@ -24,14 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PP_INSTALL_SHADOWED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PP_INSTALL_SHADOWED 1
-#endif
-#endif
-
 namespace {
 
 using pptest::CommandTest;
@@ -39,55 +31,16 @@ using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
-// The address sanitizer maps terabytes of shadow memory as the program
-// starts: a program built with it cannot run under a limit on its address
-// space at all.
-#ifdef PP_INSTALL_SHADOWED
-constexpr bool kAddressSpaceShadowed = true;
-#else
-constexpr bool kAddressSpaceShadowed = false;
-#endif
+using pptest::kAddressSpaceShadowed;
 
 class InstallCheckTest : public CommandTest {
  protected:
-  struct Ended {
-    bool exited = false;  // else killed by a signal
-    int status = -1;      // the exit status, or the signal
-    std::string out, err;
-  };
-
-  // The command run as a program on this test's system root; a limit on
-  // its address space of `mebibytes` (0: none) is set in the child before
-  // the command starts, as `ulimit -v` sets it.
+  // The command run as a program under a limit on its address space of
+  // `mebibytes` (0: none), as `ulimit -v` sets it.
   Ended RunProgram(const std::vector<std::string>& args, rlim_t mebibytes = 0) {
-    std::vector<std::string> all = {PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const fs::path outFile = files_ / "stdout.txt", errFile = files_ / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      if (mebibytes != 0) {
-        const rlimit limit{mebibytes << 20, mebibytes << 20};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(121);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(122);
-    }
-    Ended ended;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    ended.exited = WIFEXITED(status);
-    ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    ended.out = Read(outFile);
-    ended.err = Read(errFile);
-    return ended;
+    Setting setting;
+    if (mebibytes != 0) setting.limits.push_back({RLIMIT_AS, std::uint64_t{mebibytes} << 20});
+    return CommandTest::RunProgram(args, setting);
   }
 
   // The folder the spooler keeps a printer's stores in.
@@ -220,12 +173,14 @@ TEST_F(InstallCheckTest, AFileWhoseTimesChangedIsReadAndOnlyChangedBytesAreDamag
   EXPECT_EQ(ended.err, "");
   EXPECT_EQ(Read(stamp), restamped);
 
-  // An earlier command's record: digests alone, under "installed:".
+  // An earlier command's record: digests alone, under "installed:", with
+  // neither the record's first line nor its end mark.
   std::string earlier;
   {
     std::istringstream lines(restamped);
     bool files = false;
     for (std::string line; std::getline(lines, line);) {
+      if (line == "pdfprint install record" || line.starts_with("end ")) continue;
       if (line == "installed files:") {
         earlier += "installed:\n";
         files = true;
@@ -249,18 +204,37 @@ TEST_F(InstallCheckTest, AFileWhoseTimesChangedIsReadAndOnlyChangedBytesAreDamag
   EXPECT_EQ(ended.err, "");
   EXPECT_THAT(Read(stamp), HasSubstr("installed files:\n"));
 
-  // A record cut after a file's size and digest: the record is damaged,
-  // and the printer installed again with a whole one.
+  // A record cut (as a power loss leaves one written but not yet on the
+  // disk) anywhere: the record is damaged, named as such, and the printer
+  // installed again with a whole one.
   const std::string whole = Read(stamp);
   const std::size_t first = whole.find("installed files:\n") + 17;
-  std::ofstream(stamp, std::ios::binary | std::ios::trunc)
-      << whole.substr(0, whole.find(' ', whole.find(' ', first) + 1)) << "\n";
-  ended = RunProgram(args);
-  EXPECT_EQ(ended.status, kExitPrinted) << ended.err;
-  EXPECT_EQ(ended.err, "pdfprint: " + stamp.string() +
-                           ": damaged; the printer was installed again from the driver's files\n");
-  ended = RunProgram(args);
-  EXPECT_EQ(ended.err, "");
+  const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+  const std::size_t storeLine = whole.find("\nstore ") + 1;
+  const struct {
+    const char* name;
+    std::string text;
+  } cuts[] = {
+      {"after a file's size and digest",
+       whole.substr(0, whole.find(' ', whole.find(' ', first) + 1)) + "\n"},
+      {"at the end of a file's line", whole.substr(0, whole.find('\n', first) + 1)},
+      {"inside a file's path", whole.substr(0, whole.find('\n', first) - 3)},
+      {"before its end mark", whole.substr(0, lastLine)},
+      {"before its stores", whole.substr(0, storeLine)},
+      {"emptied", ""},
+      {"inside its first line", whole.substr(0, 5)},
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    std::ofstream(stamp, std::ios::binary | std::ios::trunc) << cut.text;
+    ended = RunProgram(args);
+    EXPECT_EQ(ended.status, kExitPrinted) << ended.err;
+    EXPECT_EQ(ended.err,
+              "pdfprint: " + stamp.string() +
+                  ": damaged; the printer was installed again from the driver's files\n");
+    ended = RunProgram(args);
+    EXPECT_EQ(ended.err, "");
+  }
 
   // The same size, other bytes, its time put back as it was: its change
   // time still says it was written.

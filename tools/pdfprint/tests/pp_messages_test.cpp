@@ -159,6 +159,11 @@ TEST(LibraryLines, AreToldApartByKind) {
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
        false},
       {"Syntax Warning: read ICCBased color space profile error", false, {}, true},
+      // A form's look built for a check box's mark in the form fonts'
+      // ZapfDingbats: drawn as it should be.
+      {"Syntax Error: Unknown font tag 'ZaDb'", false, {}, true},
+      {"Syntax Error: Unknown font tag 'Helv'", false, {}, true},
+      {"Syntax Error: Unknown font tag 'F9'", true, LibraryMessage::kFont, false},
       {"Unimplemented Feature: Unknown shading type 8", false, {}, true},
       {"page 3 (1 of 2)", false, {}, false},
       {"Syntax Errors everywhere", false, {}, false},
@@ -186,9 +191,35 @@ std::string EntryAstray(std::string pdf, int number) {
   return pdf;
 }
 
+// `pdf` whose last cross-reference offset (after "startxref") is `offset`
+// bytes off.
+std::string StartxrefOff(std::string pdf, long offset) {
+  const size_t at = pdf.rfind("startxref\n") + 10;
+  const size_t end = pdf.find('\n', at);
+  pdf.replace(at, end - at, std::to_string(std::stol(pdf.substr(at, end - at)) + offset));
+  return pdf;
+}
+
+// A one-page form, filled in, that asks the reader to make its fields'
+// looks (/NeedAppearances): a text field and a ticked check box, whose
+// mark is in the form fonts' ZapfDingbats ("ZaDb"), which the form's
+// resources, holding Helvetica alone, do not list (as many forms have it).
+std::string FilledFormPdf() {
+  return pptest::PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true "
+       "/DR << /Font << /Helv 6 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Ada Lovelace) /F 4 /P 3 0 R "
+       "/Rect [20 120 200 140] /DA (/Helv 12 Tf 0 g) >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Agree) /V /Yes /AS /Yes /F 4 /P 3 0 R "
+       "/Rect [20 60 40 80] /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
 // PDFs that still print, damaged or with a part that cannot be drawn: on
 // every road the standard error holds the command's one line for them and
-// nothing of the libraries'.
+// nothing of the libraries'; a sound PDF has none.
 TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
   const std::string jpeg = CorruptJpeg();
   const std::string damaged = ": damaged, printed as far as it could be read\n";
@@ -210,6 +241,23 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
       // poppler rebuilds the table and draws the page whole.
       {"the cross-reference table's entry of the page's content astray",
        EntryAstray(RectanglePdf(), 4), damaged},
+      // The table rebuilt because the last offset does not lead to it: the
+      // commonest damage, said as such.
+      {"saved with a wrong offset of its cross-reference table", StartxrefOff(RectanglePdf(), 7),
+       damaged},
+      // Another PDF appended (cat a.pdf b.pdf): its offsets are not this
+      // file's.
+      {"appended to", RectanglePdf() + pptest::MinimalPdf(false), damaged},
+      // Cut inside its last offset, and the rest of its length zeros (a
+      // copy whose last block never reached the disk).
+      {"cut and padded",
+       [] {
+         std::string pdf = RectanglePdf();
+         const size_t cut = pdf.rfind("startxref\n") + 11;
+         return pdf.substr(0, cut) + std::string(pdf.size() - cut, '\0');
+       }(),
+       damaged},
+      {"a filled form whose looks the reader makes", FilledFormPdf(), ""},
       // Rows of a billion pixels: the allocator refuses the size ("Bogus
       // memory allocation size") and the image is left out.
       {"a fax image of rows wider than can be held",
@@ -227,7 +275,7 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
       SCOPED_TRACE(road[1]);
       const Program run = RunProgram(OnRoad(road, pdf));
       EXPECT_EQ(run.status, kExitPrinted) << run.err;
-      EXPECT_EQ(run.err, "pdfprint: " + pdf + c.line);
+      EXPECT_EQ(run.err, c.line.empty() ? std::string() : "pdfprint: " + pdf + c.line);
       EXPECT_THAT(run.out, HasSubstr(File("out.prn") + ": 1 page, "));
     }
   }

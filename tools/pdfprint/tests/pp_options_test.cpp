@@ -52,6 +52,10 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
       {"colour", {"--color", "color", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 2; }},
       {"auto colour", {"--color", "auto", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 0; }},
       {"1200 dpi", {"-r", "1200", "x.pdf"}, [](const PrintOptions& o) { return o.resolution == 1200; }},
+      // A short option's value may follow its letter, as other commands take it.
+      {"1200 dpi attached", {"-r1200", "x.pdf"}, [](const PrintOptions& o) { return o.resolution == 1200; }},
+      {"copies attached", {"-n5", "x.pdf"}, [](const PrintOptions& o) { return o.copies == 5; }},
+      {"output attached", {"-oout.prn", "x.pdf"}, [](const PrintOptions& o) { return o.output == "out.prn"; }},
       {"jpeg", {"--compression", "jpeg", "x.pdf"}, [](const PrintOptions& o) { return o.compression == 2; }},
       {"no compression", {"--compression", "none", "x.pdf"},
        [](const PrintOptions& o) { return o.compression == 0; }},
@@ -133,10 +137,13 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
        "option --ignore-permissions takes no value (give --ignore-permissions alone)"},
       {{"--help=1"}, "option --help takes no value (give --help alone)"},
       {{"-x", "x.pdf"}, "unknown option '-x' (see --help)"},
+      {{"-n0", "x.pdf"}, "bad value '0' for --copies (1 to 999; default: 1)"},
+      {{"-r300", "x.pdf"}, "unknown value '300' for --resolution (one of: 600, 1200)"},
+      {{"-qh", "x.pdf"}, "unknown option '-qh' (see --help)"},
       {{"x.pdf", "--paper"}, "option --paper needs a value"},
       {{"x.pdf", "-o"}, "option --output needs a value"},
       {{"-o", "", "x.pdf"},
-       "bad value '' for --output (a file, a device or a FIFO; default: the PDF's name with .prn (.ps with --driver ps), in the current folder)"},
+       "bad value '' for --output (a file, a device or a FIFO; - the standard output; default: the PDF's name with .prn (.ps with --driver ps), in the current folder)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

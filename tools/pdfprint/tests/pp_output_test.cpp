@@ -141,8 +141,14 @@ TEST_F(PdfPrintOutput, AFullDiskIsSaidInPlainWords) {
   const int error = pp_WriteAll(fd, kBytes);
   ::close(fd);
   EXPECT_EQ(error, ENOSPC);
-  EXPECT_EQ(pp_WriteErrorText("doc.prn", error), "doc.prn: disk full");
-  EXPECT_EQ(pp_WriteErrorText("doc.prn", EDQUOT), "doc.prn: disk full");
+  // The folder that cannot hold the job is named: the disk to free.
+  const std::string here = std::filesystem::current_path().lexically_normal().string();
+  EXPECT_EQ(pp_WriteErrorText("doc.prn", error),
+            "doc.prn: the disk is full (the folder " + here + " cannot hold the job)");
+  EXPECT_EQ(pp_WriteErrorText("/var/spool/out/doc.prn", EDQUOT),
+            "/var/spool/out/doc.prn: the disk is full (the folder /var/spool/out cannot hold the "
+            "job)");
+  EXPECT_EQ(pp_WriteErrorText("/dev/full", error, true), "/dev/full: the disk is full");
   EXPECT_EQ(pp_WriteErrorText("doc.prn", EIO), "doc.prn: Input/output error");
 
   const int null = ::open("/dev/null", O_WRONLY);
@@ -167,7 +173,7 @@ TEST_F(PdfPrintOutput, ADeviceOrFifoIsWrittenAsAStreamNeverReplaced) {
     JobFile file("/dev/full");
     ASSERT_TRUE(file.Create()) << file.Error();
     EXPECT_FALSE(file.Write(kBytes));
-    EXPECT_EQ(file.Error(), "/dev/full: disk full");
+    EXPECT_EQ(file.Error(), "/dev/full: the disk is full");
   }
   EXPECT_TRUE(IsKind("/dev/full", fs::file_type::character));
 
@@ -227,7 +233,7 @@ TEST_F(PdfPrintOutput, AKilledPrintsTemporaryOfAnyNameGoesAtTheNextPrint) {
 }
 
 TEST_F(PdfPrintOutput, AFileSizeLimitIsSaidInPlainWords) {
-  EXPECT_EQ(pp_WriteErrorText("doc.prn", EFBIG), "doc.prn: file too large");
+  EXPECT_EQ(pp_WriteErrorText("doc.prn", EFBIG), "doc.prn: file too large (a limit on file sizes)");
 }
 
 }  // namespace

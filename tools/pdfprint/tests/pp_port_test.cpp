@@ -144,6 +144,10 @@ TEST_F(CommandTest, PortOptionsThatDoNothingAreRefused) {
       {{"--port", "127.0.0.1:9", "-o", File("x.prn"), pdf}, "-o names a job file and --port"},
       {{"-o", File("x.prn"), "--port", "127.0.0.1:9", pdf}, "-o names a job file and --port"},
       {{"--port-timeout", "5", pdf}, "--port-timeout is the time-out of a printer's port"},
+      {{"--snmp-community", "private", pdf},
+       "--snmp-community is the read community of the printer at --port"},
+      {{"--driver", "ps", "--port", "127.0.0.1:9", "--snmp-community", "private", pdf},
+       "the PostScript driver asks the printer nothing over SNMP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.said);
@@ -1018,6 +1022,100 @@ TEST_F(PortCommandTest, AnInterruptedPrintResetsThePrintersConnection) {
     // (some 800 KB).
     EXPECT_LT(kept.size(), 600000u);
   }
+}
+
+// The stores the command keeps on the system root, as a power loss can
+// leave one now that store commits do not wait for the disk: emptied, cut
+// short, a byte changed. A file print and a port print each name the
+// damaged store on one line, put it right keeping what can still be read
+// (the community kept with --snmp-community, the monitor's settings), and
+// go on; the print after them says nothing.
+TEST_F(PortCommandTest, ADamagedStoreOfTheRootIsNamedAndPutRight) {
+  vorn::testing::PrinterSimulator printer;
+  printer.SnmpDeviceIdAt(kDeviceIdOid);
+  printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  printer.SetStatus({});
+  printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+  // An agent that answers its own community alone.
+  printer.SetSnmpCommunity("backroom");
+  PointMonitorAt(printer.SnmpPort());
+  const std::string pdf = Put("one.pdf", MinimalPdf(false));
+  const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
+  const std::filesystem::path root = Root() / "sysroot";
+  ASSERT_EQ(Run({"--port", address, "--snmp-community", "backroom", pdf}), kExitPrinted) << err_;
+  ASSERT_EQ(Run({"-o", File("out.prn"), pdf}), kExitPrinted) << err_;
+  ASSERT_EQ(err_, "");
+  // The port's printer's folder: the one whose name says the port.
+  std::filesystem::path portStore;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "spool" / "printers")) {
+    std::string folder = entry.path().filename().string();
+    std::transform(folder.begin(), folder.end(), folder.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (folder.ends_with(" on ip_127.0.0.1_" + std::to_string(printer.Port())))
+      portStore = entry.path() / "printer.reg";
+  }
+  ASSERT_TRUE(std::filesystem::exists(portStore)) << portStore;
+
+  enum class Damage { kEmptied, kCut, kByteChanged };
+  const struct {
+    const char* name;
+    std::filesystem::path store;
+    bool port;  // the port's printer's own: a file print does not use it
+  } stores[] = {
+      {"the registry", root / "registry" / "machine.reg", false},
+      {"the spooler's forms", root / "spool" / "forms.reg", false},
+      {"the port's printer's settings", portStore, true},
+  };
+  // Each row begins on the sound stores.
+  std::vector<std::pair<std::filesystem::path, std::string>> sound;
+  for (const auto& store : stores) {
+    if (std::filesystem::exists(store.store)) sound.emplace_back(store.store, Read(store.store));
+  }
+  for (const auto& store : stores) {
+    ASSERT_TRUE(std::filesystem::exists(store.store)) << store.store;
+    for (const Damage damage : {Damage::kEmptied, Damage::kCut, Damage::kByteChanged}) {
+      SCOPED_TRACE(std::string(store.name) + (damage == Damage::kEmptied ? ", emptied"
+                                              : damage == Damage::kCut   ? ", cut"
+                                                                         : ", a byte changed"));
+      for (const auto& [file, text] : sound)
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+      // What a power loss leaves of a file written but not yet on the
+      // disk: nothing, its start (cut inside its last line), or a byte of
+      // its seal changed.
+      const auto harm = [&] {
+        std::string text = Read(store.store);
+        if (damage == Damage::kEmptied) text.clear();
+        if (damage == Damage::kCut) text.resize(text.rfind("\n;end ") - 4);
+        if (damage == Damage::kByteChanged) text[text.find(" generation ") + 1] ^= 0x20;
+        std::ofstream(store.store, std::ios::binary | std::ios::trunc) << text;
+      };
+      const std::string named = "pdfprint: " + store.store.string() + ": damaged (";
+      // A file print.
+      harm();
+      ASSERT_EQ(Run({"-o", File("out.prn"), pdf}), kExitPrinted) << err_;
+      if (store.port) {
+        EXPECT_EQ(err_, "");
+      } else {
+        EXPECT_EQ(err_.rfind(named, 0), 0u) << err_;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        harm();
+      }
+      // A port print, the community not named again.
+      const bool kept = damage != Damage::kEmptied || store.store.filename() != "machine.reg";
+      EXPECT_EQ(Run({"--port", address, pdf}), kExitPrinted) << err_;
+      EXPECT_EQ(err_.rfind(named, 0), 0u) << err_;
+      EXPECT_EQ(err_.find("Windows error"), std::string::npos) << err_;
+      EXPECT_EQ(err_.find("code 1009"), std::string::npos) << err_;
+      // Framed and followed: the printer answered the community kept
+      // (lost with the emptied registry that kept it).
+      EXPECT_EQ(err_.find("no status") == std::string::npos, kept) << err_;
+      // Put right once.
+      EXPECT_EQ(Run({"--port", address, "--snmp-community", "backroom", pdf}), kExitPrinted)
+          << err_;
+      EXPECT_EQ(err_.find("damaged"), std::string::npos) << err_;
+    }
+  }
+  EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
 }
 
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {

@@ -53,6 +53,7 @@ TEST(DumpTool, RenderMakesAMissingOutputFolderOrSaysItCannot) {
     if (c.drawn) {
       EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
       EXPECT_TRUE(fs::is_regular_file(out / "page-1.png")) << run.output;
+      EXPECT_NE(run.output.find("\n1 page, 0 problems\n"), std::string::npos) << run.output;
     } else {
       EXPECT_EQ(WEXITSTATUS(run.status), 2) << run.output;
       EXPECT_NE(run.output.find("cannot make the folder " + out.string()), std::string::npos)
@@ -60,6 +61,24 @@ TEST(DumpTool, RenderMakesAMissingOutputFolderOrSaysItCannot) {
     }
   }
   fs::remove_all(root);
+}
+
+// --help is asked for, not a mistake: the usage on the standard output and
+// exit status 0; a wrong command line still exits 2.
+TEST(DumpTool, HelpSucceedsAndAWrongCommandLineDoesNot) {
+  const struct {
+    const char* args;
+    int status;
+  } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 2}, {"", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // The standard output alone: the standard error goes nowhere.
+    const vorn::testing::CommandRun run = vorn::testing::RunCommand(
+        "{ '" PXLDUMP_PATH "' " + std::string(c.args) + " 2>/dev/null; }");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+    EXPECT_EQ(run.output.starts_with("usage: pxldump"), c.status == 0) << run.output;
+  }
 }
 
 }  // namespace

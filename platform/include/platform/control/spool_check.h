@@ -1,5 +1,6 @@
-// Control side of the spooler: the check a host makes of an installed
-// printer's stores before it relies on them.
+// Control side of the spooler and the registry: the check a host makes of
+// the system root's stores (an installed printer's, the registry's, the
+// forms') before it relies on them, and their repair.
 #pragma once
 
 #include <platform/win32.h>
@@ -12,9 +13,10 @@ namespace ctl {
 
 // The host file of an installed printer's stores (its settings and driver,
 // "printer.reg", or its printer data, "data.reg") that the spooler cannot
-// read because it is damaged; empty when both read (or the printer is not
-// installed). The spooler refuses a damaged store as a whole: the printer
-// then looks uninstalled or without data, so a host repairs it first.
+// read because it is damaged (not one the system would not let be read for
+// now); empty when both read (or the printer is not installed). The
+// spooler refuses a damaged store as a whole: the printer then looks
+// uninstalled or without data, so a host repairs it first.
 VORN_API std::filesystem::path DamagedPrinterStore(const std::u16string& name);
 
 // The host files of an installed printer's stores that are there now
@@ -22,5 +24,23 @@ VORN_API std::filesystem::path DamagedPrinterStore(const std::u16string& name);
 // the printer is not installed. A host that recorded them can tell a store
 // taken away, which the spooler reads as one never written.
 VORN_API std::vector<std::filesystem::path> PrinterStoreFiles(const std::u16string& name);
+
+// The host files of the system root's stores that are no printer's own:
+// the registry's two hives and the spooler's forms, those there now.
+VORN_API std::vector<std::filesystem::path> RootStoreFiles();
+
+// Whether a store file holds what no commit wrote whole (emptied, cut,
+// bytes changed), so that every read and write of it is refused with
+// ERROR_BADDB. False for a sound file, a missing one, and one the system
+// would not let be read (too many open files, no permission): that says
+// nothing of the file.
+VORN_API bool StoreDamaged(const std::filesystem::path& file);
+
+// Rewrites a damaged store file with what can still be read of it: every
+// key and value line that reads whole (a line cut short at its end, and
+// values below a key line that does not read, are lost), forced onto the
+// disk. Answers ERROR_SUCCESS (a sound file is left as it is) or the
+// error of the write.
+VORN_API DWORD SalvageStore(const std::filesystem::path& file);
 
 }  // namespace ctl
