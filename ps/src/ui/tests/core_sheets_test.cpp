@@ -72,14 +72,7 @@ class CoreSheetTest : public UiPrinterTest {
     return ctl::ReadControl(GetDlgItem(sheet, ID_PSTABCONTROL)).items;
   }
   // Shows the page of the tab named `name`.
-  static HWND Page(HWND sheet, const char16_t* name) {
-    const std::vector<std::u16string> tabs = Tabs(sheet);
-    const auto at = std::find(tabs.begin(), tabs.end(), name);
-    EXPECT_NE(at, tabs.end()) << "no tab";
-    if (at == tabs.end()) return nullptr;
-    ctl::SelectSheetPage(sheet, static_cast<int>(at - tabs.begin()));
-    return ctl::CurrentSheetPage(sheet);
-  }
+  static HWND Page(HWND sheet, const char16_t* name) { return ShowTab(sheet, name); }
   // Shows every page of the sheet once, drawn as <prefix>-<n>.png.
   static void DrawPages(HWND sheet, const std::string& prefix) {
     const size_t count = Tabs(sheet).size();
