@@ -31,7 +31,7 @@ TEST_F(PrintUiTest, TheDriversSheetRunsUnderTheHostsWindowTitle) {
        IDOK,
        CPSUI_OK,
        {CPSUI_OK},
-       DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT | DM_USER_DEFAULT},
+       DM_OUT_BUFFER | DM_PROMPT | DM_USER_DEFAULT},
       {"an application's properties, Cancel",
        ctl::PrinterSheet::kDocument,
        u"Rec Properties",
@@ -101,14 +101,16 @@ TEST_F(PrintUiTest, PrintingPreferencesKeepWhatTheUserChoseForHimAlone) {
     int press;
     short in_force, own;  // copies at level 2 and 9 afterwards
   } steps[] = {
-      {"the preferences' OK keeps the DEVMODE", u"Anna", ctl::PrinterSheet::kPreferences, IDOK, 2,
-       2},
-      {"and they open on it again", u"Anna", ctl::PrinterSheet::kPreferences, IDOK, 3, 3},
-      {"Cancel keeps nothing", u"Anna", ctl::PrinterSheet::kPreferences, IDCANCEL, 3, 3},
-      {"an application's sheet keeps nothing", u"Anna", ctl::PrinterSheet::kDocument, IDOK, 3, 3},
-      {"another user starts from the printer's", u"Ben", ctl::PrinterSheet::kPreferences, IDOK, 2,
-       2},
-      {"and the first keeps his own", u"Anna", ctl::PrinterSheet::kPreferences, IDCANCEL, 3, 3},
+      // The first preferences hand the driver no DEVMODE: it starts from
+      // the printer's as it reads it itself (here: one copy).
+      {"the preferences' OK keeps the DEVMODE", u"Anna", ctl::PrinterSheet::kPreferences, IDOK, 1,
+       1},
+      {"and they open on it again", u"Anna", ctl::PrinterSheet::kPreferences, IDOK, 2, 2},
+      {"Cancel keeps nothing", u"Anna", ctl::PrinterSheet::kPreferences, IDCANCEL, 2, 2},
+      {"an application's sheet keeps nothing", u"Anna", ctl::PrinterSheet::kDocument, IDOK, 2, 2},
+      {"another user starts from the printer's", u"Ben", ctl::PrinterSheet::kPreferences, IDOK, 1,
+       1},
+      {"and the first keeps his own", u"Anna", ctl::PrinterSheet::kPreferences, IDCANCEL, 2, 2},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -125,7 +127,7 @@ TEST_F(PrintUiTest, PrintingPreferencesKeepWhatTheUserChoseForHimAlone) {
   Take();
   HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
-  EXPECT_THAT(Take(), ::testing::Contains(::testing::StartsWith("DrvEnablePDEV copies=3 ")));
+  EXPECT_THAT(Take(), ::testing::Contains(::testing::StartsWith("DrvEnablePDEV copies=2 ")));
   DeleteDC(hdc);
 }
 

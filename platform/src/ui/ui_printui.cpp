@@ -99,9 +99,9 @@ PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet 
       document.cbOut = static_cast<DWORD>(result.devmode.size());
       document.fMode = DM_OUT_BUFFER | DM_PROMPT;
       if (kind == PrinterSheet::kPreferences) {
-        // The user's preferences open on what he kept, else on the
-        // printer's default.
-        preferences = plat::PrinterDevMode(handle);
+        // The user's preferences open on what he kept; without it the
+        // driver starts from the printer's default, as it reads it itself.
+        preferences = plat::UserDevMode(printer);
         document.fMode |= DM_USER_DEFAULT;
         if (!preferences.empty()) {
           document.pdmIn = reinterpret_cast<PDEVMODEW>(preferences.data());

@@ -30,11 +30,12 @@ struct PrinterSheetResult {
 // for the device sheet, whose handle may administer the printer when the
 // user may, and which carries DPS_NOPERMISSION when not). The preferences,
 // as the system's window, add DM_USER_DEFAULT and open on the user's own
-// default DEVMODE of the printer (else the printer's default) with
-// DM_IN_BUFFER, and their OK keeps the DEVMODE the driver handed back as the
-// user's own default (SetPrinterW level 9): the next preferences and every
-// document that starts from the printer's default (DocumentPropertiesW
-// without an input DEVMODE) start from it. The answer is
+// default DEVMODE of the printer with DM_IN_BUFFER when he keeps one (the
+// driver starts from the printer's default otherwise), and their OK keeps
+// the DEVMODE the driver handed back as the user's own default
+// (SetPrinterW level 9): the next preferences and every document that
+// starts from the printer's default (DocumentPropertiesW without an input
+// DEVMODE) start from it. The answer is
 // ERR_CPSUI_GETLASTERROR with the last error when the printer or its
 // library cannot be had.
 VORN_API PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet kind,

@@ -294,6 +294,7 @@ TEST_F(GateTest, RemovedOptionsTakeWhatDependsOnThemFromEveryDocument) {
   const ctl::PrinterSheetResult again = Show(ctl::PrinterSheet::kPreferences, [&](HWND sheet) {
     source = Shown(sheet, kPaperPage, 10909);
     staple = Shown(sheet, kPaperPage, 10915);
+    Draw(sheet, "preferences-after-removal");
     ctl::PressSheetButton(sheet, IDOK);
   });
   ASSERT_EQ(again.answer, CPSUI_OK);

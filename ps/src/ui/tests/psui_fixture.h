@@ -14,6 +14,8 @@
 #include <platform/win32.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,16 @@ class UiPrinterTest : public pscore::testing::PsPrinterTest {
     return FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
   }
 };
+
+// With VORN_SHEETS_DIR set (`make sheets`) the window is drawn there as
+// <name>.png, to look at.
+inline void Draw(HWND window, const std::string& name) {
+  const char* folder = std::getenv("VORN_SHEETS_DIR");
+  if (folder == nullptr || folder[0] == '\0') return;
+  std::filesystem::create_directories(folder);
+  ctl::WritePng(ctl::DrawWindow(window),
+                (std::filesystem::path(folder) / (name + ".png")).string());
+}
 
 // Shows the page of a sheet's tab named `name`; null (a failure of the
 // test) when the sheet has no such tab.
