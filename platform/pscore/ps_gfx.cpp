@@ -819,6 +819,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   p->model = std::make_unique<FeatureModel>(*p->ppd);
   p->model->FromPrinterData(printer);
   p->model->FromDevmode(devmode);
+  // The job prints what the PPD allows together, whoever made its DEVMODE.
+  p->model->Settle();
   if (!LoadPlugins(files.render, CLSID_OEMRENDER, IID_IPrintOemPS2, IID_IPrintOemPS, &p->plugins,
                    &error))
     return fail(error, PluginsError());

@@ -213,22 +213,27 @@ std::vector<std::string> FeatureModel::Options(std::string_view feature) const {
   return list;
 }
 
+bool HasCorePart(const DEVMODEW& head, const BYTE* extra, size_t size) {
+  if (head.dmDriverExtra < sizeof(CoreDevmode) || size < sizeof(CoreDevmode)) return false;
+  CoreDevmode core;
+  std::memcpy(&core, extra, sizeof core);
+  return core.signature == kCoreSignature && core.size == sizeof(CoreDevmode) &&
+         core.version == kCoreVersion;
+}
+
 void FeatureModel::FromDevmode(const DEVMODEW* dm) {
   if (dm == nullptr) return;
-  if (dm->dmDriverExtra >= sizeof(CoreDevmode)) {
+  if (HasCorePart(*dm, reinterpret_cast<const BYTE*>(dm) + dm->dmSize, dm->dmDriverExtra)) {
     CoreDevmode core;
     std::memcpy(&core, reinterpret_cast<const BYTE*>(dm) + dm->dmSize, sizeof core);
-    if (core.signature == kCoreSignature && core.size == sizeof(CoreDevmode) &&
-        core.version == kCoreVersion) {
-      for (size_t i = 0; i < core_.size() && i < kMaxCoreFeatures; ++i)
-        if (core.core[i] < CoreFeatures()[i].options.size()) core_[i] = core.core[i];
-      for (size_t i = 0; i < ppd_selection_.size() && i < kMaxDocumentFeatures; ++i) {
-        if (ppd_.features[i].installable) continue;
-        if (core.options[i] < ppd_.features[i].options.size())
-          ppd_selection_[i] = core.options[i];
-        else if (core.options[i] == kFormTraySelection && IsSlot(ppd_.features[i].keyword))
-          ppd_selection_[i] = kFormTray;
-      }
+    for (size_t i = 0; i < core_.size() && i < kMaxCoreFeatures; ++i)
+      if (core.core[i] < CoreFeatures()[i].options.size()) core_[i] = core.core[i];
+    for (size_t i = 0; i < ppd_selection_.size() && i < kMaxDocumentFeatures; ++i) {
+      if (ppd_.features[i].installable) continue;
+      if (core.options[i] < ppd_.features[i].options.size())
+        ppd_selection_[i] = core.options[i];
+      else if (core.options[i] == kFormTraySelection && IsSlot(ppd_.features[i].keyword))
+        ppd_selection_[i] = kFormTray;
     }
   }
   // The public fields an application sets win over the core's own copy.
@@ -404,6 +409,36 @@ HRESULT FeatureModel::EnumOptions(PCSTR feature, PSTR out, DWORD out_size, PDWOR
     return E_INVALIDARG;
   }
   return PutMultiString(options, out, out_size, needed);
+}
+
+std::vector<std::pair<std::string, std::string>> FeatureModel::Settle() {
+  std::vector<std::pair<std::string, std::string>> changed;
+  const FeatureModel defaults(ppd_);
+  // Each change clears the line that made it; a pass that changes nothing
+  // ends the walk, and a conflict no option resolves stays.
+  for (size_t pass = 0; pass <= ppd_.constraints.size(); ++pass) {
+    bool any = false;
+    for (const PpdConstraint& c : ppd_.constraints) {
+      const PpdFeature* dependant = ppd_.Find(c.feature2);
+      if (dependant == nullptr || dependant->installable) continue;
+      const std::string now = Option(c.feature2);
+      if (now.empty() || WhyConstrained(c.feature2, now).empty()) continue;
+      std::string choice = defaults.Option(c.feature2);
+      if (choice.empty() || !WhyConstrained(c.feature2, choice).empty()) {
+        choice.clear();
+        for (const std::string& o : Options(c.feature2))
+          if (WhyConstrained(c.feature2, o).empty()) {
+            choice = o;
+            break;
+          }
+      }
+      if (choice.empty() || !Set(c.feature2, choice)) continue;
+      changed.emplace_back(c.feature2, choice);
+      any = true;
+    }
+    if (!any) break;
+  }
+  return changed;
 }
 
 std::vector<std::pair<std::string, std::string>> FeatureModel::WhyConstrained(

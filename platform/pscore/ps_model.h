@@ -47,6 +47,10 @@ struct CoreFeature {
 };
 const std::vector<CoreFeature>& CoreFeatures();
 
+// Whether the `size` driver-extra bytes at `extra` of a DEVMODE begin
+// with a sound core's part.
+bool HasCorePart(const DEVMODEW& head, const BYTE* extra, size_t size);
+
 class FeatureModel {
  public:
   explicit FeatureModel(const Ppd& ppd);
@@ -75,6 +79,13 @@ class FeatureModel {
   // Features whose selection constrains `feature`'s `option`: pairs.
   std::vector<std::pair<std::string, std::string>> WhyConstrained(std::string_view feature,
                                                                    std::string_view option) const;
+  // Settles what the PPD's constraints forbid in the selections, as the
+  // core does with a DEVMODE handed to it without a sheet: for each
+  // constraint in the PPD's order whose two sides hold, the second feature
+  // (never an installed option: the printer is as it is) takes its
+  // default, or its first option nothing forbids when the default is
+  // forbidden too. The changes made, as (feature, option), in order.
+  std::vector<std::pair<std::string, std::string>> Settle();
 
   // The feature calls of IPrintCoreUI2 and IPrintCorePS2; buffer rules as
   // the interfaces document them (E_OUTOFMEMORY with *needed when short).

@@ -170,8 +170,33 @@ size_t DevmodeSize(UiContext& c, std::vector<DWORD>* parts) {
 
 }  // namespace
 
-bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
+namespace {
+
+// The printer's default DEVMODE (the user's own when he keeps one, as
+// GetPrinterW answers it) when the core made it: a document given no
+// DEVMODE of its own starts from it. The plain DEVMODE a spooler keeps
+// for a printer no driver has set holds none of the core's choices: the
+// PPD's defaults stand then.
+std::vector<BYTE> PrinterDefault(HANDLE printer) {
+  std::vector<BYTE> devmode = ctl::PrinterDevmode(printer);
+  if (devmode.size() < sizeof(DEVMODEW) + sizeof(CoreDevmode)) return {};
+  DEVMODEW head{};
+  std::memcpy(&head, devmode.data(), sizeof head);
+  if (head.dmSize != sizeof(DEVMODEW) ||
+      !HasCorePart(head, devmode.data() + head.dmSize, head.dmDriverExtra))
+    return {};
+  return devmode;
+}
+
+}  // namespace
+
+bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in, bool settle,
                   std::vector<BYTE>* out) {
+  std::vector<BYTE> printer_default;
+  if (in == nullptr) {
+    printer_default = PrinterDefault(c.printer);
+    if (!printer_default.empty()) in = reinterpret_cast<const DEVMODEW*>(printer_default.data());
+  }
   std::vector<DWORD> parts;
   const size_t size = DevmodeSize(c, &parts);
   if (size == 0) return false;
@@ -196,6 +221,7 @@ bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
     if (given.dmFields & DM_SCALE) dm->dmScale = given.dmScale;
     c.model->FromDevmode(in->dmSize == sizeof(DEVMODEW) ? in : &given);
   }
+  if (settle) c.model->Settle();
   c.model->ToDevmode(dm);
   const BYTE* in_part = nullptr;
   size_t in_left = 0;
@@ -267,7 +293,7 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   std::vector<BYTE> devmode;
   const std::u16string name =
       header->pszPrinterName != nullptr ? header->pszPrinterName : PrinterName(header->hPrinter);
-  if (!BuildDevmode(holder.c, name, (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr,
+  if (!BuildDevmode(holder.c, name, (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr, true,
                     &devmode)) {
     ctl::PsCoreReport("a plug-in refused to build its part of the DEVMODE");
     SetLastError(ERROR_INVALID_PARAMETER);

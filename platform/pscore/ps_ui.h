@@ -37,8 +37,12 @@ struct ContextHolder {
 };
 
 // The default DEVMODE merged with `in` (public fields, the core's part, and
-// each plug-in's part when it is whole).
-bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
+// each plug-in's part when it is whole); without `in`, the printer's
+// default DEVMODE when the core made it. `settle`: what the PPD's
+// constraints forbid is settled (FeatureModel::Settle), as for a DEVMODE
+// handed over without a sheet; a sheet shows the settings as given and
+// its plug-ins settle them with the user.
+bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in, bool settle,
                   std::vector<BYTE>* out);
 
 std::u16string PrinterName(HANDLE printer);

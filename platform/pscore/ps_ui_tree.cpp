@@ -401,7 +401,7 @@ LONG Init(PPROPSHEETUI_INFO info, DWORD mode, HANDLE printer, LPCWSTR printer_na
   if (s->heap == nullptr) return -1;
   if (header != nullptr) {
     const DEVMODEW* in = (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr;
-    if (!BuildDevmode(c, s->printer_name, in, &s->devmode)) {
+    if (!BuildDevmode(c, s->printer_name, in, false, &s->devmode)) {
       ctl::PsCoreReport("a plug-in refused to build its part of the DEVMODE");
       return -1;
     }

@@ -3,7 +3,9 @@
 
 #include "platform_test.h"
 
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +224,127 @@ TEST_F(PrinterTest, SetPrinterKeepsTheDevmodeWithItsPrivatePart) {
   ASSERT_LE(stored + devmode.size(), after.data() + after.size());
   EXPECT_EQ(std::vector<BYTE>(stored, stored + devmode.size()), devmode);
   ClosePrinter(printer);
+}
+
+// The default DEVMODE a user keeps for himself (his printing preferences)
+// stands in for the printer's at level 2 for him alone, is his own at
+// level 9, and goes when the printer's global one is set at level 8 or
+// the printer is removed.
+TEST_F(PrinterTest, AUsersOwnDefaultDevmodeStandsInForThePrintersForHimAlone) {
+  // A DEVMODE told by its paper size, with a private part.
+  auto devmode = [](short paper) {
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + 16, static_cast<BYTE>(paper));
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmDriverExtra = 16;
+    dm.dmPaperSize = paper;
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    return bytes;
+  };
+  // The paper size of the DEVMODE a level answers, 0 for none.
+  auto paperAt = [](HANDLE printer, DWORD level) -> short {
+    auto info = Info(printer, level);
+    LPDEVMODEW dm = nullptr;
+    std::memcpy(&dm, info.data() + (level == 2 ? offsetof(PRINTER_INFO_2W, pDevMode) : 0),
+                sizeof dm);
+    if (dm == nullptr) return 0;
+    const auto* end = reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra;
+    EXPECT_LE(end, info.data() + info.size());
+    return dm->dmPaperSize;
+  };
+  auto set = [](HANDLE printer, DWORD level, std::vector<BYTE>* dm) {
+    PRINTER_INFO_9W own{dm != nullptr ? reinterpret_cast<LPDEVMODEW>(dm->data()) : nullptr};
+    return SetPrinterW(printer, level, reinterpret_cast<LPBYTE>(&own), 0);
+  };
+  std::vector<BYTE> letter = devmode(1), legal = devmode(5), a5 = devmode(11);
+  HANDLE use = Open(PRINTER_ACCESS_USE);
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    DWORD error;                  // of the act's failure, ERROR_SUCCESS when it succeeds
+    short in_force, global, own;  // paper at levels 2, 8 and 9 afterwards
+  } steps[] = {
+      {"a new printer", [] { return true; }, ERROR_SUCCESS, 9, 9, 0},
+      {"the user keeps his own on a handle only for printing",
+       [&] { return set(use, 9, &letter) != FALSE; }, ERROR_SUCCESS, 1, 9, 1},
+      {"another user has none",
+       [] {
+         ctl::SetUserName(u"Other");
+         return true;
+       },
+       ERROR_SUCCESS, 9, 9, 0},
+      {"and his own again",
+       [] {
+         ctl::SetUserName(u"User");
+         return true;
+       },
+       ERROR_SUCCESS, 1, 9, 1},
+      {"kept over a reload",
+       [&] {
+         ClosePrinter(use);
+         ClosePrinter(admin);
+         ctl::Reset(Root().string());
+         use = Open(PRINTER_ACCESS_USE);
+         admin = Open(PRINTER_ALL_ACCESS);
+         return true;
+       },
+       ERROR_SUCCESS, 1, 9, 1},
+      {"the global one needs administration", [&] { return set(use, 8, &legal) != FALSE; },
+       ERROR_ACCESS_DENIED, 1, 9, 1},
+      {"the global one needs a DEVMODE", [&] { return set(admin, 8, nullptr) != FALSE; },
+       ERROR_INVALID_PARAMETER, 1, 9, 1},
+      {"setting the global one takes the user's own away",
+       [&] { return set(admin, 8, &legal) != FALSE; }, ERROR_SUCCESS, 5, 5, 0},
+      {"level 2 sets the global one and the user's own",
+       [&] {
+         auto info = Info(admin, 2);
+         PRINTER_INFO_2W i2;
+         std::memcpy(&i2, info.data(), sizeof i2);
+         i2.pDevMode = reinterpret_cast<LPDEVMODEW>(a5.data());
+         return SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&i2), 0) != FALSE;
+       },
+       ERROR_SUCCESS, 11, 11, 11},
+      {"a null one forgets the user's own", [&] { return set(use, 9, nullptr) != FALSE; },
+       ERROR_SUCCESS, 11, 11, 0},
+      {"one whose header claims more than it holds is none",
+       [&] {
+         HKEY key = nullptr;
+         EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, nullptr, 0,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                   ERROR_SUCCESS);
+         EXPECT_EQ(RegSetValueExW(key, kPrinter, 0, REG_BINARY, letter.data(), 100), ERROR_SUCCESS);
+         RegCloseKey(key);
+         return true;
+       },
+       ERROR_SUCCESS, 11, 11, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    SetLastError(0);
+    const bool done = step.act();
+    EXPECT_EQ(done, step.error == ERROR_SUCCESS);
+    if (!done) {
+      EXPECT_EQ(GetLastError(), step.error);
+    }
+    EXPECT_EQ(paperAt(use, 2), step.in_force);
+    EXPECT_EQ(paperAt(use, 8), step.global);
+    EXPECT_EQ(paperAt(use, 9), step.own);
+  }
+  // The default DEVMODEs are asked of one printer, not listed.
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 9, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  // A printer removed and installed again starts without the user's own.
+  ASSERT_TRUE(set(use, 9, &letter));
+  ClosePrinter(use);
+  ClosePrinter(admin);
+  ASSERT_TRUE(ctl::RemovePrinter(kPrinter));
+  ASSERT_EQ(ctl::InstallPrinter(Setup()), static_cast<DWORD>(ERROR_SUCCESS));
+  use = Open(PRINTER_ACCESS_USE);
+  EXPECT_EQ(paperAt(use, 9), 0);
+  EXPECT_EQ(paperAt(use, 2), 9);
+  ClosePrinter(use);
 }
 
 TEST_F(PrinterTest, DriverInformationNamesTheInstalledFiles) {

@@ -268,11 +268,13 @@ std::string SetUpPrinterData() {
             : pp_InstallError("the PostScript printer's data cannot be written", GetLastError());
 }
 
-// The first option the PPD's constraints forbid with the settings of
-// `devmode` and the printer's installed options, as the core's sheets
-// name it ("Paper Source: Tray 2 conflicts with Optional Paper Tray : Not
-// Installed"); the features the options set are looked at first. Empty
-// when nothing conflicts.
+// The first option the PPD's constraints forbid together with a feature
+// the options set, in the settings of `devmode` and the printer's
+// installed options, as the core's sheets name it ("Paper Source: Tray 2
+// conflicts with Optional Paper Tray : Not Installed"); the features the
+// options set are looked at first. Empty when nothing the options set
+// conflicts: what the printer's default settings hold alone the driver
+// settles, as for any document.
 std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
                        const PrintOptions& options) {
   pscore::DriverFiles files;
@@ -284,10 +286,12 @@ std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
   pscore::FeatureModel model(*ppd);
   model.FromPrinterData(printer);
   model.FromDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()));
-  std::vector<std::string> order;
-  if (options.paper) order.push_back("PageSize");
-  if (options.duplex) order.push_back("Duplex");
-  if (options.tray) order.push_back("InputSlot");
+  std::vector<std::string> asked;
+  if (options.paper) asked.push_back("PageSize");
+  // A booklet prints on both sides unless --duplex says otherwise.
+  if (options.duplex || options.layout == kLayoutBooklet) asked.push_back("Duplex");
+  if (options.tray) asked.push_back("InputSlot");
+  std::vector<std::string> order = asked;
   for (const pscore::PpdFeature& f : ppd->features) order.push_back(f.keyword);
   auto text = [&](const std::string& feature, const std::string& option) {
     const pscore::PpdFeature* f = ppd->Find(feature);
@@ -295,13 +299,17 @@ std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
     return std::pair<std::string, std::string>{f != nullptr ? f->text : feature,
                                                o != nullptr ? o->text : option};
   };
+  auto isAsked = [&](const std::string& feature) {
+    return std::find(asked.begin(), asked.end(), feature) != asked.end();
+  };
   for (const std::string& feature : order) {
     const std::string option = model.Option(feature);
-    const auto reasons = model.WhyConstrained(feature, option);
-    if (reasons.empty()) continue;
-    const auto [name, value] = text(feature, option);
-    const auto [other, otherValue] = text(reasons.front().first, reasons.front().second);
-    return name + ": " + value + " conflicts with " + other + " : " + otherValue;
+    for (const auto& [by, byOption] : model.WhyConstrained(feature, option)) {
+      if (!isAsked(feature) && !isAsked(by)) continue;
+      const auto [name, value] = text(feature, option);
+      const auto [other, otherValue] = text(by, byOption);
+      return name + ": " + value + " conflicts with " + other + " : " + otherValue;
+    }
   }
   return {};
 }
@@ -447,19 +455,19 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
     dm->dmScale = *options.scale;
     dm->dmFields |= DM_SCALE;
   }
+  // Options the PPD's constraints do not allow together (a tray the
+  // printer has not installed) are a bad command line, as on the PCL XL
+  // road: asked before the core settles them.
+  if (std::string conflict = PsConflict(printer.handle, given, options); !conflict.empty()) {
+    if (byRules != nullptr) *byRules = true;
+    return conflict;
+  }
   // The core turns the public fields into its options (paper, duplex,
-  // colour, ...) and settles what it does not offer.
+  // colour, ...) and settles what it does not offer or allow together.
   if (DocumentPropertiesW(
           nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
           reinterpret_cast<DEVMODEW*>(given.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
     return CoreFailure("the PostScript driver refused the settings");
-  // Options the PPD's constraints do not allow together (a tray the
-  // printer has not installed) are a bad command line, as on the PCL XL
-  // road.
-  if (std::string conflict = PsConflict(printer.handle, devmode, options); !conflict.empty()) {
-    if (byRules != nullptr) *byRules = true;
-    return conflict;
-  }
   return {};
 }
 

@@ -800,6 +800,55 @@ void Walker::CheckTogether(const std::vector<Change>& changes, const std::vector
   }
 }
 
+void Walker::CheckPairs(const std::vector<std::pair<Change, Outcome>>& alone,
+                        const std::vector<std::string>& base,
+                        const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                        const SweepOptions& sweep) {
+  pairs_.clear();
+  if (!sweep.forbidden_together || !sweep.conflict) return;
+  for (size_t i = 0; i < alone.size(); ++i) {
+    for (size_t j = i + 1; j < alone.size(); ++j) {
+      const Change& a = alone[i].first;
+      const Change& b = alone[j].first;
+      // Two entries of one control are no pair: the second replaces the first.
+      if (a.page == b.page && a.way == b.way && a.acts.back().id == b.acts.back().id) continue;
+      if (!sweep.forbidden_together(a, alone[i].second, b, alone[j].second)) continue;
+      pairs_.push_back(a.what + " + " + b.what);
+      for (const auto& [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        ctl::ClearMessageBoxCalls();
+        bool closed = false;
+        Made made = Made::kNot;
+        const Outcome after = run([&](HWND sheet) {
+          // The second may be refused on its way (its option ruled out by
+          // the first): the sheet told the user then.
+          made = Make(sheet, *first);
+          if (made == Made::kMade) Make(sheet, *second);
+          ctl::PressSheetButton(sheet, IDOK);
+          closed = !IsWindowVisible(sheet);
+          if (!closed) Close(sheet);
+        });
+        const std::string message = MessageSince(0);
+        const std::string what = first->what + " (" + first->where + "), then " + second->what +
+                                 " (" + second->where + "), then OK";
+        if (made == Made::kNot) {
+          findings_.push_back({first->where, first->acts.back().id, what + ": could not be made"});
+        } else if (!closed) {
+          if (message.empty())
+            findings_.push_back(
+                {second->where, second->acts.back().id, what + ": OK is refused without a word"});
+        } else if (const std::string conflict = NewConflicts(sweep, after, base);
+                   !conflict.empty()) {
+          findings_.push_back({second->where, second->acts.back().id,
+                               what + ": the sheet closed" +
+                                   (message.empty() ? std::string(" without a word")
+                                                    : " after the message " + message) +
+                                   ", and what it stored holds" + conflict});
+        }
+      }
+    }
+  }
+}
+
 std::string Walker::Reopened(HWND sheet, const Change& change) {
   std::string shown;
   Visit(
@@ -910,6 +959,7 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
   const std::vector<Change> changes = Discover(printer, kind, name, sweep);
   if (sweep.restore) sweep.restore();
 
+  std::vector<std::pair<Change, Outcome>> alone;
   for (const Change& change : changes) {
     // A change that rightly stores nothing cannot fail: it is not made.
     if (!change.stores_nothing.empty()) continue;
@@ -952,9 +1002,11 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
       if (const std::string conflict = NewConflicts(sweep, after, base); !conflict.empty())
         add("the sheet closed after the message " + message + ", and what it stored holds" +
             conflict);
+    if (made == Made::kMade) alone.emplace_back(change, after);
   }
   CheckCancel(changes, run);
   CheckTogether(changes, base, run, sweep);
+  CheckPairs(alone, base, run, sweep);
   for (const auto& [place, button] : restorable_) CheckRestore(place, button, changes, run, sweep);
   return changes;
 }

@@ -174,6 +174,15 @@ struct SweepOptions {
   // Names what a change sets, judged in the window where it is made (the
   // changes' `target`). Null: no change is named.
   std::function<std::string(HWND window, const Change& change)> target;
+  // Whether two changes together make a combination the driver's rules
+  // forbid that neither makes alone, judged from what each left made
+  // alone (its outcome). Each such pair is then made in one sheet in both
+  // orders and OK pressed: the sheet must refuse with a message, or leave
+  // what `conflict` finds no combination in (those of the plain OK
+  // aside). Null (or no `conflict`): no pair is made.
+  std::function<bool(const Change& first, const Outcome& first_alone, const Change& second,
+                     const Outcome& second_alone)>
+      forbidden_together;
 };
 
 class Walker {
@@ -199,9 +208,10 @@ class Walker {
   // finding for each change that reaches neither the stored settings nor
   // the job, and for each that is stored but not printed where the job
   // should show it, and for each control that Restore Defaults leaves
-  // otherwise than the sheet opened on the defaults. A plain OK that
-  // leaves another outcome each time is a finding too. The changes swept,
-  // in order.
+  // otherwise than the sheet opened on the defaults, and for each pair
+  // of changes the rules forbid together that leaves the sheet in either
+  // order (sweep.forbidden_together). A plain OK that leaves another
+  // outcome each time is a finding too. The changes swept, in order.
   std::vector<Change> Sweep(const std::u16string& printer, ctl::PrinterSheet kind,
                             const std::string& name, const SweepOptions& sweep);
   // The changes a user can make on the printer's sheet of the kind, every
@@ -222,6 +232,9 @@ class Walker {
   std::vector<Change> ChangesOf(HWND window, const std::string& name, const SweepOptions& sweep);
 
   const std::vector<Finding>& findings() const { return findings_; }
+  // The pairs of changes the last sweep made in both orders, each as
+  // "first + second" as a person reads them.
+  const std::vector<std::string>& pairs() const { return pairs_; }
   // The names of the windows walked, in order (each a .png and a .txt
   // when a folder was given).
   const std::vector<std::string>& walked() const { return walked_; }
@@ -249,6 +262,14 @@ class Walker {
   void CheckTogether(const std::vector<Change>& changes, const std::vector<std::string>& base,
                      const std::function<Outcome(const std::function<void(HWND)>&)>& run,
                      const SweepOptions& sweep);
+  // Every two changes the rules forbid together (sweep.forbidden_together,
+  // from what each made alone) made in one sheet in both orders, OK
+  // pressed: the sheet refuses with a message or stores no combination
+  // sweep.conflict finds.
+  void CheckPairs(const std::vector<std::pair<Change, Outcome>>& alone,
+                  const std::vector<std::string>& base,
+                  const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                  const SweepOptions& sweep);
   // How the changed control of a change made in a dialog shows its value
   // when the dialog is opened again (the acts before the last, which lead
   // to it, made again); the dialogs are then left with Cancel. Empty when
@@ -271,6 +292,7 @@ class Walker {
   WalkOptions options_;
   std::vector<Finding> findings_;
   std::vector<std::string> walked_;
+  std::vector<std::string> pairs_;
   std::set<std::string> swept_;  // the windows' controls and the changes met, to meet each once
   std::vector<std::pair<Change, int>> restorable_;  // the way to a window, its restore button
   std::vector<Change> dialogs_;  // the way to each dialog or sub-sheet page reached

@@ -531,16 +531,37 @@ TEST_F(PsPrint, PaperSourcesAreTheFormToTrayChoiceAndThePpdsSlots) {
   EXPECT_EQ(std::u16string(names.data() + 3 * 24), u"Tray 2");
   EXPECT_EQ(std::u16string(names.data() + 4 * 24), u"Bypass Tray");
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), -1);
+  // The installed options as the printer keeps them: Tray 2 feeds only
+  // with the optional paper tray.
+  auto install = [](const char* tray) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, &access));
+    std::string list = std::string("Option1") + '\0' + tray + '\0' + '\n' + '\0';
+    DWORD size = static_cast<DWORD>(list.size());
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), REG_DWORD,
+                              reinterpret_cast<BYTE*>(&size), sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), REG_BINARY,
+                              reinterpret_cast<BYTE*>(list.data()), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(printer);
+  };
   const struct {
     short source;
+    const char* tray;  // the optional tray as installed
     const char* slot;  // null: no slot is named
-  } cases[] = {{258, "Tray2"},
-               {DMBIN_MANUAL, "ManualFeed"},
-               {DMBIN_FORMSOURCE, nullptr},
-               {DMBIN_AUTO, "Auto"},
-               {300, nullptr}};
+  } cases[] = {{258, "1TrayModule", "Tray2"},
+               // What the PPD forbids the job does not get: the printer
+               // takes the paper where it is.
+               {258, "None", nullptr},
+               {DMBIN_MANUAL, "None", "ManualFeed"},
+               {DMBIN_FORMSOURCE, "None", nullptr},
+               {DMBIN_AUTO, "None", "Auto"},
+               {300, "None", nullptr}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
+    SCOPED_TRACE(std::to_string(c.source) + " " + c.tray);
+    install(c.tray);
     std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmDefaultSource = c.source;

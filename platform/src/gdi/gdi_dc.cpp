@@ -84,23 +84,6 @@ std::vector<BYTE> CopyDevmode(const DEVMODEW* devmode) {
   return std::vector<BYTE>(bytes, bytes + size);
 }
 
-// The printer's DEVMODE as the spooler keeps it: a block whose header
-// claims more than the spooler handed back is no DEVMODE.
-std::vector<BYTE> PrinterDevmode(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  const auto* at =
-      reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode);
-  if (at < buffer.data() || at >= buffer.data() + buffer.size()) return {};
-  const size_t available = static_cast<size_t>(buffer.data() + buffer.size() - at);
-  const std::optional<size_t> size = plat::DevModeSize(at, available);
-  if (!size) return {};
-  return std::vector<BYTE>(at, at + *size);
-}
-
 struct DriverPaths {
   std::u16string driver, config;
 };
@@ -269,7 +252,7 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
   // From here on `dc` undoes itself when dropped (Dc::~Dc).
   DriverPaths paths;
   if (!PrinterDriverPaths(dc->printer, &paths)) return nullptr;
-  dc->devmode = devmode != nullptr ? CopyDevmode(devmode) : PrinterDevmode(dc->printer);
+  dc->devmode = devmode != nullptr ? CopyDevmode(devmode) : plat::PrinterDevMode(dc->printer);
 
   if (!paths.config.empty()) {
     dc->ui = LoadLibraryW(paths.config.c_str());

@@ -280,13 +280,25 @@ size_t FixedSizeOfPrinterLevel(DWORD level) {
       return sizeof(PRINTER_INFO_4W);
     case 5:
       return sizeof(PRINTER_INFO_5W);
+    case 8:
+      return sizeof(PRINTER_INFO_8W);
+    case 9:
+      return sizeof(PRINTER_INFO_9W);
     default:
       return 0;
   }
 }
 
-// Writes one PRINTER_INFO record of `level` at `offset` of the fixed area.
-void PackPrinter(Packer& p, size_t offset, DWORD level, const PrinterRecord& r, DWORD jobs) {
+// The DEVMODE block of a record, or null for none.
+LPDEVMODEW PackDevMode(Packer& p, const std::vector<BYTE>& devmode) {
+  return devmode.empty() ? nullptr
+                         : reinterpret_cast<LPDEVMODEW>(p.Block(devmode.data(), devmode.size()));
+}
+
+// Writes one PRINTER_INFO record of `level` at `offset` of the fixed area;
+// `own` is the current user's own DEVMODE of the printer (empty: none).
+void PackPrinter(Packer& p, size_t offset, DWORD level, const PrinterRecord& r, DWORD jobs,
+                 const std::vector<BYTE>& own = {}) {
   switch (level) {
     case 1: {
       PRINTER_INFO_1W info{};
@@ -305,7 +317,7 @@ void PackPrinter(Packer& p, size_t offset, DWORD level, const PrinterRecord& r, 
       info.pDriverName = p.String(r.driver.name);
       info.pComment = p.String(r.comment);
       info.pLocation = p.String(r.location);
-      info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Block(r.devmode.data(), r.devmode.size()));
+      info.pDevMode = PackDevMode(p, own.empty() ? r.devmode : own);
       info.pSepFile = p.String(r.sep_file);
       info.pPrintProcessor = p.String(r.print_processor);
       info.pDatatype = p.String(r.datatype);
@@ -334,6 +346,18 @@ void PackPrinter(Packer& p, size_t offset, DWORD level, const PrinterRecord& r, 
       info.Attributes = r.attributes;
       info.DeviceNotSelectedTimeout = 15000;
       info.TransmissionRetryTimeout = 45000;
+      p.Put(offset, info);
+      break;
+    }
+    case 8: {
+      PRINTER_INFO_8W info{};
+      info.pDevMode = PackDevMode(p, r.devmode);
+      p.Put(offset, info);
+      break;
+    }
+    case 9: {
+      PRINTER_INFO_9W info{};
+      info.pDevMode = PackDevMode(p, own);
       p.Put(offset, info);
       break;
     }
@@ -536,6 +560,7 @@ bool RemovePrinter(const std::u16string& name) {
   std::filesystem::remove_all(stores->settings->File().parent_path(), ec);
   stores->settings->Forget();
   stores->data->Forget();
+  plat::ForgetUserDevModes(name);
   HKEY printers = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
                     KEY_ALL_ACCESS, &printers) == ERROR_SUCCESS) {
@@ -577,6 +602,8 @@ std::vector<std::filesystem::path> PrinterStoreFiles(const std::u16string& name)
 }
 
 std::u16string DriverDirectory() { return std::u16string(plat::kDriverFolder); }
+
+std::vector<BYTE> PrinterDevmode(HANDLE printer) { return plat::PrinterDevMode(printer); }
 
 void SetPrinterAdministration(bool may_administer) { plat::g_may_administer = may_administer; }
 
@@ -657,8 +684,10 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
   // count reads every job of the spool.
   const DWORD jobs =
       level == 2 && buffer != nullptr ? plat::QueuedJobCount(handle->printer->key) : 0;
+  const std::vector<BYTE> own =
+      level == 2 || level == 9 ? plat::UserDevMode(record.name) : std::vector<BYTE>{};
   return plat::Answer(plat::PackInto(buffer, size, needed, fixed, [&](plat::Packer& p) {
-    plat::PackPrinter(p, 0, level, record, jobs);
+    plat::PackPrinter(p, 0, level, record, jobs, own);
   }));
 }
 
@@ -667,15 +696,16 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
   if (handle == nullptr) {
     return FALSE;
   }
-  if ((handle->access & PRINTER_ACCESS_ADMINISTER) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (level != 0 && level != 2) {
+  if (level != 0 && level != 2 && level != 8 && level != 9) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  if ((level == 2 && info == nullptr) ||
+  // A user keeps his own default settings of any printer he may print on.
+  if (level != 9 && (handle->access & PRINTER_ACCESS_ADMINISTER) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if ((level != 0 && info == nullptr) ||
       (command == PRINTER_CONTROL_SET_STATUS && info == nullptr) ||
       command > PRINTER_CONTROL_SET_STATUS) {
     SetLastError(command > PRINTER_CONTROL_SET_STATUS ? ERROR_INVALID_PRINTER_COMMAND
@@ -683,32 +713,46 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     return FALSE;
   }
   PRINTER_INFO_2W given{};
-  std::vector<BYTE> devmode;
+  LPDEVMODEW given_devmode = nullptr;
   if (level == 2) {
     std::memcpy(&given, info, sizeof given);
-    if (given.pDevMode != nullptr) {
-      // The caller vouches for dmSize + dmDriverExtra bytes behind the pointer.
-      DEVMODEW head{};
-      std::memcpy(&head, given.pDevMode, offsetof(DEVMODEW, dmFields));
-      size_t total = size_t{head.dmSize} + head.dmDriverExtra;
-      if (head.dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
-      const BYTE* bytes = reinterpret_cast<const BYTE*>(given.pDevMode);
-      devmode.assign(bytes, bytes + total);
+    given_devmode = given.pDevMode;
+  } else if (level == 8 || level == 9) {
+    std::memcpy(&given_devmode, info, sizeof given_devmode);  // the record's one member
+  }
+  std::vector<BYTE> devmode;
+  if (given_devmode != nullptr) {
+    // The caller vouches for dmSize + dmDriverExtra bytes behind the pointer.
+    DEVMODEW head{};
+    std::memcpy(&head, given_devmode, offsetof(DEVMODEW, dmFields));
+    size_t total = size_t{head.dmSize} + head.dmDriverExtra;
+    if (head.dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
     }
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(given_devmode);
+    devmode.assign(bytes, bytes + total);
+  } else if (level == 8) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // the printer keeps a global default
+    return FALSE;
+  }
+  if (level == 9) {
+    PrinterRecord r;
+    if (!plat::ReadPrinter(*handle, &r)) return FALSE;
+    return plat::Answer(plat::SetUserDevMode(r.name, devmode));
   }
   DWORD new_status = 0;
   if (command == PRINTER_CONTROL_SET_STATUS) {
     std::memcpy(&new_status, info, sizeof new_status);
   }
+  std::u16string name;
   LONG status = handle->printer->settings->Write([&](plat::StoreKey& root) -> LONG {
     if (root.FindValue(u"Name") == nullptr) {
       return ERROR_PRINTER_DELETED;
     }
     PrinterRecord r;
     plat::ReadRecord(root, &r);
+    name = r.name;
     if (level == 2) {
       auto take = [](LPWSTR from, std::u16string& to) {
         if (from != nullptr) {
@@ -721,14 +765,14 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
       take(given.pLocation, r.location);
       take(given.pSepFile, r.sep_file);
       take(given.pParameters, r.parameters);
-      if (!devmode.empty()) {
-        r.devmode = devmode;
-      }
       r.attributes = given.Attributes;
       r.priority = given.Priority;
       r.default_priority = given.DefaultPriority;
       r.start_time = given.StartTime;
       r.until_time = given.UntilTime;
+    }
+    if (!devmode.empty()) {
+      r.devmode = devmode;
     }
     switch (command) {
       case PRINTER_CONTROL_PAUSE:
@@ -749,6 +793,12 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
   if (status == ERROR_SUCCESS && command == PRINTER_CONTROL_PURGE) {
     plat::PurgeJobs(handle->printer->key);
   }
+  // The DEVMODE set at level 2 is also the user's own default; the global
+  // one set at level 8 replaces what the user kept for himself.
+  if (status == ERROR_SUCCESS && level == 2 && !devmode.empty())
+    status = static_cast<LONG>(plat::SetUserDevMode(name, devmode));
+  if (status == ERROR_SUCCESS && level == 8)
+    status = static_cast<LONG>(plat::SetUserDevMode(name, {}));
   return plat::Answer(static_cast<DWORD>(status));
 }
 
@@ -758,7 +808,8 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer,
     return FALSE;
   }
   *returned = 0;
-  size_t fixed = plat::FixedSizeOfPrinterLevel(level);
+  // The default DEVMODEs (levels 8 and 9) are asked of one printer only.
+  size_t fixed = level == 8 || level == 9 ? 0 : plat::FixedSizeOfPrinterLevel(level);
   if (fixed == 0) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;

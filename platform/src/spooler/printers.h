@@ -68,6 +68,20 @@ std::vector<std::u16string> PrinterNames();
 // dmDriverExtra), when the `available` bytes at `block` hold that much.
 std::optional<size_t> DevModeSize(const BYTE* block, size_t available);
 
+// The current user's own DEVMODE of the printer (printers_devmode.cpp):
+// what his printing preferences keep as the printer's default for him;
+// empty when he keeps none (or what is kept is no whole DEVMODE).
+std::vector<BYTE> UserDevMode(std::u16string_view printer_name);
+// Keeps the current user's DEVMODE of the printer, or forgets it when
+// `devmode` is empty; the registry's error code.
+DWORD SetUserDevMode(std::u16string_view printer_name, const std::vector<BYTE>& devmode);
+// Forgets every user's DEVMODE of a printer that was removed.
+void ForgetUserDevModes(std::u16string_view printer_name);
+// The DEVMODE GetPrinterW answers at level 2 for an open printer: the
+// user's own when he keeps one, else the printer's; empty when there is
+// none or the block's header claims more than was handed back.
+std::vector<BYTE> PrinterDevMode(HANDLE printer);
+
 extern const HandleKind kPrinterKind;
 
 struct JobSession;  // an open document, in jobs.h

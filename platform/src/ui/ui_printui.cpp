@@ -3,6 +3,9 @@
 // driver's own, with the window titles the drivers look for.
 #include <platform/control/printui.h>
 
+#include "spooler/printers.h"
+
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +69,7 @@ PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet 
     if (driver->pConfigFile != nullptr) library = LoadLibraryW(driver->pConfigFile);
   }
   const char* export_name = kind == PrinterSheet::kDevice ? "DrvDevicePropertySheets" : "DrvDocumentPropertySheets";
+  std::vector<BYTE> preferences;
   PFNPROPSHEETUI function = nullptr;
   if (library != nullptr) {
     // A function pointer of another type, as GetProcAddress hands it out.
@@ -93,16 +97,34 @@ PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet 
       result.devmode.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
       document.pdmOut = result.devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(result.devmode.data());
       document.cbOut = static_cast<DWORD>(result.devmode.size());
-      document.fMode = DM_OUT_BUFFER | DM_PROMPT | (kind == PrinterSheet::kPreferences ? DM_USER_DEFAULT : 0);
+      document.fMode = DM_OUT_BUFFER | DM_PROMPT;
+      if (kind == PrinterSheet::kPreferences) {
+        // The user's preferences open on what he kept; without it the
+        // driver starts from the printer's default, as it reads it itself.
+        preferences = plat::UserDevMode(printer);
+        document.fMode |= DM_USER_DEFAULT;
+        if (!preferences.empty()) {
+          document.pdmIn = reinterpret_cast<PDEVMODEW>(preferences.data());
+          document.fMode |= DM_IN_BUFFER;
+        }
+      }
       param = reinterpret_cast<LPARAM>(&document);
     }
     Host host{kind, printer + (kind == PrinterSheet::kPreferences ? u" Printing Preferences" : u" Properties"),
               param, function, &result};
     Host* outer = t_host;
     t_host = &host;
-    DWORD ignored = 0;
-    result.answer = CommonPropertySheetUIW(owner, HostFunction, 0, &ignored);
+    DWORD sheet_result = 0;
+    result.answer = CommonPropertySheetUIW(owner, HostFunction, 0, &sheet_result);
     t_host = outer;
+    // OK in the preferences keeps what the driver handed back as the
+    // user's own default settings of the printer.
+    if (kind == PrinterSheet::kPreferences && result.answer == CPSUI_OK &&
+        sheet_result == CPSUI_OK &&
+        plat::DevModeSize(result.devmode.data(), result.devmode.size())) {
+      PRINTER_INFO_9W own{reinterpret_cast<LPDEVMODEW>(result.devmode.data())};
+      if (!SetPrinterW(handle, 9, reinterpret_cast<LPBYTE>(&own), 0)) result.kept = GetLastError();
+    }
   } else if (library != nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
   }

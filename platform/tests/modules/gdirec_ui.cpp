@@ -142,14 +142,24 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
 }
 
 // The one page of the recording sheets: an empty dialog that sets the
-// sheet's result on Apply.
+// sheet's result on Apply and writes out the DEVMODE it was given with one
+// copy more (one copy when it was given none).
 PFNCOMPROPSHEET g_sheet_callback = nullptr;
 HANDLE g_sheet = nullptr;
+const DOCUMENTPROPERTYHEADER* g_header = nullptr;
 alignas(4) const WORD kPageTemplate[] = {0x0400, 0x4000, 0, 0, 0, 0, 0, 100, 50, 0, 0, 0};
 
 INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM lparam) {
   if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == PSN_APPLY) {
     Log("page apply");
+    if (g_header != nullptr && g_header->pdmOut != nullptr && g_header->cbOut >= sizeof(DEVMODEW)) {
+      const bool given = (g_header->fMode & DM_IN_BUFFER) != 0 && g_header->pdmIn != nullptr;
+      const short copies = given ? static_cast<short>(g_header->pdmIn->dmCopies + 1) : 1;
+      std::memset(g_header->pdmOut, 0, g_header->cbOut);
+      g_header->pdmOut->dmSize = sizeof(DEVMODEW);
+      g_header->pdmOut->dmDriverExtra = static_cast<WORD>(g_header->cbOut - sizeof(DEVMODEW));
+      g_header->pdmOut->dmCopies = copies;
+    }
     g_sheet_callback(g_sheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(g_sheet), CPSUI_OK);
   }
   return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -158,9 +168,11 @@ INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM lparam) {
 LONG SheetReason(PPROPSHEETUI_INFO info, const DOCUMENTPROPERTYHEADER* header) {
   Log("DrvDocumentPropertySheets reason=" + std::to_string(info->Reason) +
       " mode=" + std::to_string(header->fMode) + " name=" + Ascii(header->pszPrinterName));
+  if (info->Reason == PROPSHEETUI_REASON_DESTROY) g_header = nullptr;
   if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
   g_sheet_callback = info->pfnComPropSheet;
   g_sheet = info->hComPropSheet;
+  g_header = header;
   PROPSHEETPAGEW page{};
   page.dwSize = sizeof page;
   page.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE;

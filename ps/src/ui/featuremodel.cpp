@@ -532,6 +532,10 @@ void FeatureModel::InitialiseForPage(HWND window, DWORD mode_flags, BOOL newer_s
   }
   RunInitialChecks();
   ApplyPolicy();
+  // The sheet opens on settings the rules allow, whatever DEVMODE it was
+  // handed and whatever installed options changed since, and says what
+  // it changed.
+  SettleConflicts(true);
   initialised_ = true;
 }
 

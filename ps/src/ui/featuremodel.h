@@ -226,6 +226,25 @@ class FeatureModel {
   BOOL ExplainConflict(LPCSTR feature, LPCSTR option);
   BOOL HasHardDisk();
 
+  // --- The gate of the forbidden combinations (fm_gate.cpp) ---
+  // Whether the feature's current option (copied out) is one the rules
+  // forbid with the other settings.
+  BOOL IsCurrentConstrained(LPCSTR feature, LPSTR option, DWORD size);
+  // The last feature in the sheet's order whose current option (copied
+  // out) the rules forbid, or null when the settings are allowed.
+  LPCSTR FindConflict(LPSTR option, DWORD size);
+  // Whether the option may be chosen now: neither forbidden nor left out.
+  BOOL IsAllowedChoice(LPCSTR feature, LPCSTR option);
+  // Settles every forbidden combination: of each pair the setting later
+  // in the sheet's order takes its default, or its first option the rules
+  // allow; with `tell`, one notice (string 23301) lists what changed. The
+  // number of settings changed.
+  int SettleConflicts(bool tell);
+  // At a page's or dialog's OK: TRUE when the settings are allowed;
+  // otherwise the conflict is explained as when the option is picked, and
+  // FALSE (the page or dialog stays open).
+  BOOL CheckConflicts();
+
   // --- Mixed-size stapling and punching ---
   BOOL IsMixedStapleOn();
   BOOL IsMixedPunchOn();
@@ -285,6 +304,11 @@ class FeatureModel {
   int CollectChangeResults(LPCSTR feature, LPCSTR option, LONG number, const RuleResult** out);
   BOOL ApplyRuleResults(const RuleResult* const* results, int count);
   void ShowRuleMessages(const RuleResult* const* results, const bool* applied, int count);
+  // Appends "\t<setting> : <option>\n" as a person reads them to a list of
+  // `chars` characters (*used so far); a line that does not fit is left out.
+  void AppendChangeLine(LPCSTR feature, LPCSTR option, LPWSTR list, int chars, int* used);
+  // The notice of settings changed automatically (string 23301) with the list.
+  void TellChanges(LPCWSTR list);
   void ShowConflictMessage(LPCSTR feature, LPCSTR option, LPCSTR reasons);
   int Message(LPCWSTR text_or_id, UINT type);
   BOOL ReadCondition(const RuleCondition& c, bool* truth);

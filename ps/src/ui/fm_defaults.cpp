@@ -123,20 +123,10 @@ BOOL FeatureModel::restoreDefaults(const KeywordList& features, int depth) {
   // Features whose value still conflicts with another's go round again.
   for (int i = 0; i < features_.count(); ++i) {
     LPCSTR k = features_.At(i);
-    const OPTITEM* item = FindItem(k);
-    if (item == nullptr || item->pOptType == nullptr || item->pOptType->Type != TVOT_LISTBOX) {
-      continue;
-    }
     char current[256] = {}, fallback[256] = {};
-    if (!GetOption(k, current, sizeof current)) continue;
+    if (!IsCurrentConstrained(k, current, sizeof current)) continue;
     if (GetDefaultOption(k, fallback, sizeof fallback) && Is(current, fallback)) continue;
-    char reasons[2048] = {};
-    DWORD needed = 0;
-    WORD message = 0;
-    if (SUCCEEDED(WhyConstrainedMerged(k, current, &message, reasons, sizeof reasons, &needed)) &&
-        needed > 1 && reasons[0] != 0) {
-      conflicting.Add(k);
-    }
+    conflicting.Add(k);
   }
   if (!restoreDefaults(conflicting, depth + 1)) return fail();
   if (depth == 0) {

@@ -116,33 +116,41 @@ void FeatureModel::ShowRuleMessages(const RuleResult* const* results, const bool
     if (!applied[i]) continue;
     const RuleResult& r = *results[i];
     if (r.message == 2) {
-      WCHAR feature[128] = {}, option[128] = {};
       char current[kOptionChars] = {};
       if (!GetOption(r.feature, current, sizeof current)) current[0] = 0;
-      GetDisplayNames(r.feature, current, feature, 128, option, 128);
-      WCHAR line[300] = {};
-      wsprintfW(line, u"\t%s : %s\n", feature, option);
-      const int length = lstrlenW(line);
-      // Lines that would not fit are left out; the box names what fits.
-      if (used + length < kListChars) {
-        std::memcpy(list + used, line, static_cast<size_t>(length) * sizeof(WCHAR));
-        used += length;
-      }
+      AppendChangeLine(r.feature, current, list, kListChars, &used);
       pending = 2;
     } else if (r.message >= 23100) {
       pending = r.message;
     }
   }
   if (pending == 2 && used > 0) {
-    WCHAR text[2048 + kListChars] = {};
-    if (resources_ == nullptr || LoadStringW(resources_, kIdsRuleChanges, text, 2048) == 0) {
-      return;
-    }
-    lstrcpynW(text + lstrlenW(text), list, kListChars);
-    Message(text, MB_ICONINFORMATION);
+    TellChanges(list);
   } else if (pending >= 23100) {
     Message(MAKEINTRESOURCEW(pending), MB_ICONWARNING);
   }
+}
+
+void FeatureModel::AppendChangeLine(LPCSTR feature, LPCSTR option, LPWSTR list, int chars,
+                                    int* used) {
+  WCHAR name[128] = {}, value[128] = {};
+  GetDisplayNames(feature, option, name, 128, value, 128);
+  WCHAR line[300] = {};
+  wsprintfW(line, u"\t%s : %s\n", name, value);
+  const int length = lstrlenW(line);
+  // Lines that would not fit are left out; the box names what fits.
+  if (*used + length < chars) {
+    std::memcpy(list + *used, line, static_cast<size_t>(length) * sizeof(WCHAR));
+    *used += length;
+  }
+}
+
+void FeatureModel::TellChanges(LPCWSTR list) {
+  constexpr int kListChars = 512;
+  WCHAR text[2048 + kListChars] = {};
+  if (resources_ == nullptr || LoadStringW(resources_, kIdsRuleChanges, text, 2048) == 0) return;
+  lstrcpynW(text + lstrlenW(text), list, kListChars);
+  Message(text, MB_ICONINFORMATION);
 }
 
 BOOL FeatureModel::ReadCondition(const RuleCondition& c, bool* truth) {

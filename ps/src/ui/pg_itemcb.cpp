@@ -190,6 +190,8 @@ LONG CALLBACK ItemCallback(PCPSUICBPARAM param) {
       return CPSUICB_ACTION_OPTIF_CHANGED;
     case CPSUICB_REASON_APPLYNOW:
       if (!may_change) return CPSUICB_ACTION_NONE;
+      // A combination the rules forbid never leaves the sheet.
+      if (!model->CheckConflicts()) return CPSUICB_ACTION_NO_APPLY_EXIT;
       model->SavePrinterDataFeatures();
       if (sheet->context.callback != nullptr) {
         sheet->context.callback(sheet->context.callback_handle, CPSFUNC_SET_RESULT,

@@ -78,6 +78,8 @@ bool ModelFeatureSource::CommitPrinterData() {
   return true;
 }
 
+bool ModelFeatureSource::CheckConflicts() { return model_->CheckConflicts() != FALSE; }
+
 bool ModelFeatureSource::HasPolicyEntry(LPCSTR keyword) { return model_->HasPolicyEntry(keyword); }
 
 bool ModelFeatureSource::HasHardDisk() { return model_->HasHardDisk(); }

@@ -28,6 +28,7 @@ class ModelFeatureSource final : public pg::FeatureSource {
   bool RestoreSnapshot() override;
   bool RestoreDefaults(KeywordList* keywords) override;
   bool CommitPrinterData() override;
+  bool CheckConflicts() override;
   bool HasPolicyEntry(LPCSTR keyword) override;
   bool HasHardDisk() override;
   bool IsColorDevice() override;

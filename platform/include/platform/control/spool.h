@@ -52,6 +52,12 @@ VORN_API DWORD InstallPrinter(const PrinterSetup& setup);
 // Removes a printer with its printer data; false when there is none.
 VORN_API bool RemovePrinter(const std::u16string& name);
 
+// The DEVMODE GetPrinterW answers at level 2 for an open printer: the
+// current user's own default when he keeps one, else the printer's; empty
+// when there is none or its header claims more than was handed back. (The
+// platform's own drivers, which stand in for the system's, read it so.)
+VORN_API std::vector<BYTE> PrinterDevmode(HANDLE printer);
+
 // Windows folder the driver files are installed in:
 // "C:\Windows\System32\spool\drivers\x64\3".
 VORN_API std::u16string DriverDirectory();

@@ -201,15 +201,22 @@ VORN_API BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer,
 // Closes a printer handle; a document still open on it is ended.
 VORN_API BOOL WINAPI ClosePrinter(HANDLE printer);
 
-// PRINTER_INFO_1W, 2W, 4W or 5W of an open printer, strings and DEVMODE
-// packed behind the record in the caller's buffer. A buffer that is too
-// small fails with ERROR_INSUFFICIENT_BUFFER and the size in *needed.
+// PRINTER_INFO_1W, 2W, 4W, 5W, 8W or 9W of an open printer, strings and
+// DEVMODE packed behind the record in the caller's buffer. A buffer that is
+// too small fails with ERROR_INSUFFICIENT_BUFFER and the size in *needed.
+// The DEVMODE of level 2 is the current user's own default when he keeps
+// one (level 9, null when he keeps none), else the printer's global
+// default (level 8).
 VORN_API BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size,
                                  LPDWORD needed);
 
 // Level 2 replaces the printer's settings that a driver may change (its
-// DEVMODE, comment, location, attributes); level 0 runs a printer command.
-// Needs a handle opened for administration.
+// DEVMODE, comment, location, attributes), the DEVMODE also as the current
+// user's own default; level 8 replaces the global default DEVMODE and takes
+// the user's own away (he then has the global one); level 0 runs a printer
+// command. These need a handle opened for administration. Level 9 keeps
+// the current user's own default DEVMODE (a null one forgets it) on any
+// handle.
 VORN_API BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
 // The installed local printers at level 1, 2, 4 or 5, packed as GetPrinterW.

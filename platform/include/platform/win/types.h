@@ -370,6 +370,20 @@ struct PRINTER_INFO_5W {
 using PPRINTER_INFO_5W = PRINTER_INFO_5W*;
 static_assert(sizeof(PRINTER_INFO_5W) == 32);
 
+// The printer's global default DEVMODE (level 8) and the current user's
+// own default (level 9).
+struct PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+};
+using PPRINTER_INFO_8W = PRINTER_INFO_8W*;
+static_assert(sizeof(PRINTER_INFO_8W) == 8);
+
+struct PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+};
+using PPRINTER_INFO_9W = PRINTER_INFO_9W*;
+static_assert(sizeof(PRINTER_INFO_9W) == 8);
+
 struct PRINTER_DEFAULTSW {
   LPWSTR pDatatype;
   LPDEVMODEW pDevMode;

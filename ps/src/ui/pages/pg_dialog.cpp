@@ -263,6 +263,9 @@ INT_PTR SheetPage::OnApply(DialogMessage*) {
   for (int i = 0; i < count_; ++i) {
     if (!controls_[i]->Validate()) return TRUE;
   }
+  // A combination the rules forbid never leaves the sheet, whatever the
+  // order it was made in.
+  if (model_ != nullptr && !model_->CheckConflicts()) return TRUE;
   if (model_ != nullptr && !model_->CommitPrinterData()) return 2;
   SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_NOERROR);
   if (owner_ != nullptr && owner_->callback != nullptr) {
@@ -326,6 +329,7 @@ INT_PTR ModalDialog::OnOK(DialogMessage*) {
   for (int i = 0; i < count_; ++i) {
     if (!controls_[i]->Validate()) return 0;
   }
+  if (model_ != nullptr && !model_->CheckConflicts()) return 0;
   EndDialog(window_, 2);
   return 1;
 }

@@ -52,6 +52,10 @@ class FeatureSource {
   virtual bool RestoreDefaults(KeywordList* keywords) = 0;
   // Stores the features kept in printer data; false keeps the page.
   virtual bool CommitPrinterData() = 0;
+  // At a page's or dialog's OK: true when the settings hold no combination
+  // the rules forbid; otherwise the user is told which, and false keeps
+  // the page or dialog open.
+  virtual bool CheckConflicts() = 0;
   virtual bool HasPolicyEntry(LPCSTR keyword) = 0;
   virtual bool HasHardDisk() = 0;
   // The printer prints colour (the Graphics page is shown only then).

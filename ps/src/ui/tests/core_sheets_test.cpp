@@ -33,15 +33,6 @@ constexpr char16_t kTreeTab[] = u"Yksityiskohtaiset asetukset";
 constexpr char16_t kConfigurationTab[] = u"S\u00e4\u00e4t\u00f6";
 constexpr int kDialogOk = 10000;  // the OK button of the plug-in's dialogs
 
-// `make sheets` runs these tests with VORN_SHEETS_DIR set: each window
-// they meet is drawn there as <name>.png, to look at.
-void Draw(HWND window, const std::string& name) {
-  const char* folder = std::getenv("VORN_SHEETS_DIR");
-  if (folder == nullptr || folder[0] == '\0') return;
-  std::filesystem::create_directories(folder);
-  ctl::WritePng(ctl::DrawWindow(window), (std::filesystem::path(folder) / (name + ".png")).string());
-}
-
 class CoreSheetTest : public UiPrinterTest {
  protected:
   void SetUp() override {
@@ -72,14 +63,7 @@ class CoreSheetTest : public UiPrinterTest {
     return ctl::ReadControl(GetDlgItem(sheet, ID_PSTABCONTROL)).items;
   }
   // Shows the page of the tab named `name`.
-  static HWND Page(HWND sheet, const char16_t* name) {
-    const std::vector<std::u16string> tabs = Tabs(sheet);
-    const auto at = std::find(tabs.begin(), tabs.end(), name);
-    EXPECT_NE(at, tabs.end()) << "no tab";
-    if (at == tabs.end()) return nullptr;
-    ctl::SelectSheetPage(sheet, static_cast<int>(at - tabs.begin()));
-    return ctl::CurrentSheetPage(sheet);
-  }
+  static HWND Page(HWND sheet, const char16_t* name) { return ShowTab(sheet, name); }
   // Shows every page of the sheet once, drawn as <prefix>-<n>.png.
   static void DrawPages(HWND sheet, const std::string& prefix) {
     const size_t count = Tabs(sheet).size();

@@ -210,7 +210,10 @@ TEST_F(ModelTest, BookletBringsDuplexAndSpoolingAndSaysSo) {
   const std::u16string lead = Resource(23301);
   ASSERT_FALSE(lead.empty());
   EXPECT_EQ(messages[0].rfind(lead, 0), 0u);
-  EXPECT_NE(messages[0].find(u"\t"), std::u16string::npos);
+  // The lead line ends in an empty line, and the changed settings follow
+  // it: the notice holds no placeholder of a format.
+  EXPECT_EQ(messages[0].find(u":\n\n\t"), lead.size() - 3);
+  EXPECT_EQ(messages[0].find(u"%s"), std::u16string::npos);
 }
 
 TEST_F(ModelTest, BookletIsHiddenWhereThePpdHasItsOwnBookletFeature) {
@@ -221,6 +224,59 @@ TEST_F(ModelTest, BookletIsHiddenWhereThePpdHasItsOwnBookletFeature) {
   EXPECT_EQ(model_->GetOptionState("%PagePerSheet", "Booklet"), OPTION_HIDDEN);
   EXPECT_EQ(Option("%PagePerSheet"), "1");
   EXPECT_EQ(CoreOption("%PagePerSheet"), "1");
+}
+
+// Settings that reach the model together past its constraints (a rule's
+// result, a DEVMODE kept elsewhere): OK refuses them with the conflict's
+// message, and settling gives way on the dependent setting with one
+// notice.
+TEST_F(ModelTest, TheGateRefusesForbiddenSettingsAtOkAndSettlesTheDependentOne) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> set;
+    const char* yields;  // the setting that gives way
+    const char* to;      // and its option afterwards
+  } rows[] = {
+      {"A5 with 2-sided printing",
+       {{"PageSize", "A5"}, {"Duplex", "DuplexNoTumble"}},
+       "Duplex",
+       "None"},
+      {"labels 2-sided", {{"MediaType", "Labels"}, {"Duplex", "DuplexTumble"}}, "Duplex", "None"},
+      {"a short-edge binding margin with long-edge 2-sided printing",
+       {{"Duplex", "DuplexNoTumble"}, {"$BindMarginLocation", "TopSef"}},
+       "$BindMarginLocation",
+       "None"},
+      // Mixed-size stapling gives way to the plain staple it stood for.
+      {"mixed-size stapling on Legal paper",
+       {{"PageSize", "Legal"}, {"$UIStaple", "MixStapleSingle"}},
+       "$UIStaple",
+       "UpperLeftSinglePort"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load("M640XE.PPD");
+    for (const auto& [feature, option] : row.set)
+      ASSERT_TRUE(model_->SetFeatureOption(feature, option));
+    char option[64] = {};
+    ASSERT_NE(model_->FindConflict(option, sizeof option), nullptr);
+    ctl::ClearMessageBoxCalls();
+    EXPECT_FALSE(model_->CheckConflicts());
+    ASSERT_EQ(Messages().size(), 1u) << "OK says why";
+    ctl::ClearMessageBoxCalls();
+    EXPECT_EQ(model_->SettleConflicts(true), 1);
+    EXPECT_EQ(Option(row.yields), row.to);
+    for (const auto& [feature, chosen] : row.set) {
+      if (std::string(feature) != row.yields) {
+        EXPECT_EQ(Option(feature), chosen) << feature << " is kept";
+      }
+    }
+    EXPECT_EQ(model_->FindConflict(option, sizeof option), nullptr);
+    EXPECT_TRUE(model_->CheckConflicts());
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << "one notice";
+    EXPECT_EQ(messages[0].rfind(Resource(23301), 0), 0u);
+    EXPECT_NE(messages[0].find(u"\t"), std::u16string::npos);
+  }
 }
 
 TEST_F(ModelTest, OneCopyEndsAProofJobWithAWarning) {

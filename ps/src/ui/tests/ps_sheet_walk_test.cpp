@@ -7,10 +7,14 @@
 // and a one-page job printed with it compared with a plain OK's; a dialog
 // left with Cancel must ask nothing and change nothing, a value a dialog
 // took must be there when it opens again, and Restore Defaults on every
-// page and dialog must bring back what the sheet opened with. With
+// page and dialog must bring back what the sheet opened with. Every two
+// changes the rules forbid together (the PPD's constraints and the
+// plug-in's own) are made in both orders: the sheet refuses with a
+// message or hands back, and prints, no forbidden combination. With
 // VORN_SHEETS_DIR set, every window walked is also drawn there with a
 // listing of its controls (`make sheets`).
 #include "psui_fixture.h"
+#include "rule_reader.h"
 
 #include "printer_state.h"
 
@@ -26,6 +30,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace psui::testing {
 namespace {
@@ -92,6 +97,86 @@ class PsSheetWalkTest : public UiPrinterTest {
     return info;
   }
 
+  // What the driver's rules forbid in what a document sheet handed back
+  // and in the job printed with it.
+  std::vector<std::string> Forbidden(const sheetshot::Outcome& outcome) {
+    if (ppd_ == nullptr) return {};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer, nullptr));
+    RuleReader reader(printer, *ppd_,
+                      std::vector<BYTE>(outcome.settings.begin(), outcome.settings.end()));
+    std::vector<std::string> found = reader.Conflicts();
+    const std::vector<BYTE> job(outcome.job.begin(), outcome.job.end());
+    for (const std::string& in_job : RuleReader::JobConflicts(printer, *ppd_, job))
+      found.push_back(in_job);
+    ClosePrinter(printer);
+    return found;
+  }
+
+  // Whether two changes, each made alone, together set what the rules
+  // forbid and neither did alone: their settings are put together over
+  // the plain sheet's and read by the rules.
+  bool ForbiddenTogether(const sheetshot::Outcome& a, const sheetshot::Outcome& b) {
+    const auto diff = [this](const sheetshot::Outcome& outcome) {
+      auto known = diffs_.find(outcome.settings);
+      if (known != diffs_.end()) return known->second;
+      HANDLE printer = nullptr;
+      EXPECT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer, nullptr));
+      std::map<std::string, std::string> changed;
+      {
+        RuleReader reader(printer, *ppd_,
+                          std::vector<BYTE>(outcome.settings.begin(), outcome.settings.end()));
+        for (const auto& [keyword, value] : reader.Settings())
+          if (base_.count(keyword) != 0 && base_.at(keyword) != value) changed[keyword] = value;
+      }
+      ClosePrinter(printer);
+      return diffs_[outcome.settings] = changed;
+    };
+    const std::map<std::string, std::string> first = diff(a), second = diff(b);
+    if (first.empty() || second.empty()) return false;
+    // What both changed alike is the sheet's own doing (the collation a
+    // sheet of one copy turns off); one setting changed two ways is no pair.
+    std::map<std::string, std::string> both = first;
+    size_t shared = 0;
+    for (const auto& [keyword, value] : second) {
+      const auto [at, added] = both.emplace(keyword, value);
+      if (!added && at->second != value) return false;
+      shared += added ? 0 : 1;
+    }
+    if (shared == first.size() || shared == second.size()) return false;
+    base_reader_->Set(both);
+    const bool forbidden = !base_reader_->Conflicts(&both).empty();
+    std::map<std::string, std::string> back;
+    for (const auto& [keyword, value] : base_reader_->Settings())
+      if (base_.at(keyword) != value) back[keyword] = base_.at(keyword);
+    base_reader_->Set(back);
+    return forbidden;
+  }
+
+  // The PPD and the plain sheet's settings the pairs are judged against.
+  void ReadRules() {
+    std::string error;
+    auto ppd = pscore::LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
+    ASSERT_TRUE(ppd.has_value()) << error;
+    ppd_ = std::make_unique<pscore::Ppd>(std::move(*ppd));
+    ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &rule_printer_, nullptr));
+    base_reader_ = std::make_unique<RuleReader>(rule_printer_, *ppd_, Devmode());
+    ASSERT_TRUE(base_reader_->built());
+    base_ = base_reader_->Settings();
+  }
+  void TearDown() override {
+    base_reader_.reset();
+    if (rule_printer_ != nullptr) ClosePrinter(rule_printer_);
+    UiPrinterTest::TearDown();
+  }
+
+  std::unique_ptr<pscore::Ppd> ppd_;
+  HANDLE rule_printer_ = nullptr;
+  std::unique_ptr<RuleReader> base_reader_;
+  std::map<std::string, std::string> base_;
+  std::map<std::vector<std::uint8_t>, std::map<std::string, std::string>> diffs_;
+  std::set<std::string> paired_;  // the controls of the pairs made
+
   std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, const char* name) {
     sheetshot::Walker walker(Options(name));
     EXPECT_TRUE(walker.WalkPrinterSheet(pscore::testing::kPrinter, kind, name))
@@ -157,7 +242,11 @@ TEST_F(PsSheetWalkTest, ThePaperPagesPicturesHoldTheirBitmapsWhole) {
 
 // Every control of both sheets changed alone, OK pressed: what the sheet
 // hands back or the printer keeps, or the job printed with it, must change.
+// Every two changes of the document sheet that the rules forbid together
+// are made in both orders: no forbidden combination leaves the sheet or
+// reaches the job.
 TEST_F(PsSheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
+  ReadRules();
   // The jobs carry the time: it stands still.
   ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
   ctl::SetTickCount(1000);
@@ -182,21 +271,46 @@ TEST_F(PsSheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
   // Every page and dialog of the plug-in restores its defaults by 10002.
   sweep.restores = [](HWND, const ctl::ControlView& button) { return button.id == 10002; };
   std::vector<sheetshot::Finding> findings;
-  size_t swept = 0;
+  size_t swept = 0, pairs = 0;
   for (const auto& [kind, name] : {std::pair{ctl::PrinterSheet::kDocument, "ps-document"},
                                    std::pair{ctl::PrinterSheet::kDevice, "ps-device"}}) {
     // The printer's own settings must be stored; a one-page job of the
     // defaults uses few of them.
-    if (kind == ctl::PrinterSheet::kDevice)
+    if (kind == ctl::PrinterSheet::kDevice) {
       sweep.same_job = [](HWND, const sheetshot::Change&) {
         return std::string("a setting of the printer");
       };
+      sweep.conflict = nullptr;
+      sweep.forbidden_together = nullptr;
+    } else {
+      sweep.conflict = [this](const sheetshot::Change&, const sheetshot::Outcome& outcome) {
+        return Forbidden(outcome);
+      };
+      // Two controls the rules tie together are made once, with the first
+      // of their options that the rules forbid together: the order is what
+      // the pair tries, and every made pair costs two sheets and two jobs.
+      sweep.forbidden_together = [this](const sheetshot::Change& first, const sheetshot::Outcome& a,
+                                        const sheetshot::Change& second,
+                                        const sheetshot::Outcome& b) {
+        const std::string controls = first.where + " " + std::to_string(first.acts.back().id) +
+                                     " + " + second.where + " " +
+                                     std::to_string(second.acts.back().id);
+        if (paired_.count(controls) != 0 || !ForbiddenTogether(a, b)) return false;
+        paired_.insert(controls);
+        return true;
+      };
+    }
     sheetshot::Walker walker(Options(name));
     swept += walker.Sweep(pscore::testing::kPrinter, kind, name, sweep).size();
     findings.insert(findings.end(), walker.findings().begin(), walker.findings().end());
+    pairs += walker.pairs().size();
   }
   ClosePrinter(printer);
   EXPECT_GT(swept, 40u);
+  // The pairs the pages reach from the defaults: 2-sided printing with the
+  // paper size and with the paper type, mixed-size stapling and punching
+  // with the paper size, with each other and with pages per sheet.
+  EXPECT_GE(pairs, 7u);
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 

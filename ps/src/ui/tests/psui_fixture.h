@@ -13,6 +13,9 @@
 #include <platform/control.h>
 #include <platform/win32.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,28 @@ class UiPrinterTest : public pscore::testing::PsPrinterTest {
     return FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
   }
 };
+
+// With VORN_SHEETS_DIR set (`make sheets`) the window is drawn there as
+// <name>.png, to look at.
+inline void Draw(HWND window, const std::string& name) {
+  const char* folder = std::getenv("VORN_SHEETS_DIR");
+  if (folder == nullptr || folder[0] == '\0') return;
+  std::filesystem::create_directories(folder);
+  ctl::WritePng(ctl::DrawWindow(window),
+                (std::filesystem::path(folder) / (name + ".png")).string());
+}
+
+// Shows the page of a sheet's tab named `name`; null (a failure of the
+// test) when the sheet has no such tab.
+inline HWND ShowTab(HWND sheet, const char16_t* name) {
+  const std::vector<std::u16string> tabs =
+      ctl::ReadControl(GetDlgItem(sheet, ID_PSTABCONTROL)).items;
+  const auto at = std::find(tabs.begin(), tabs.end(), name);
+  EXPECT_NE(at, tabs.end()) << "no tab";
+  if (at == tabs.end()) return nullptr;
+  ctl::SelectSheetPage(sheet, static_cast<int>(at - tabs.begin()));
+  return ctl::CurrentSheetPage(sheet);
+}
 
 // The sample PDF the print tests print, and the PJL line a PostScript job
 // enters its language with.

@@ -71,11 +71,17 @@ class FakeModel : public pg::FeatureSource {
     ++commits;
     return commit_answer;
   }
+  bool CheckConflicts() override {
+    ++conflict_checks;
+    return conflicts_allowed;
+  }
   bool HasPolicyEntry(LPCSTR keyword) override { return policy.count(keyword) != 0; }
   bool HasHardDisk() override { return hard_disk; }
   bool IsColorDevice() override { return colour; }
 
   int initialised = 0;
+  int conflict_checks = 0;
+  bool conflicts_allowed = true;  // what CheckConflicts answers
   HWND owner = nullptr;
   std::map<std::string, bool> policy;
   bool hard_disk = true;

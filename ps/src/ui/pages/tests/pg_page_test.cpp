@@ -114,6 +114,30 @@ TEST_F(PaperPageTest, AFailingCommitKeepsTheSheetOpen) {
   EXPECT_EQ(model_.commits, 2);
 }
 
+// Settings the model's rules forbid together never leave the sheet or a
+// dialog: OK keeps them open (the model told the user why) until the
+// settings are allowed, and then commits once.
+TEST_F(PaperPageTest, SettingsTheRulesForbidKeepThePageAndTheDialogOpenAtOk) {
+  model_.conflicts_allowed = false;
+  bool sheet_stayed = false, dialog_stayed = false;
+  RunPage([&](HWND sheet, HWND page) {
+    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+      EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, pg::kIdOk)));
+      dialog_stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+      EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, pg::kIdCancel)));
+    });
+    EXPECT_TRUE(ctl::Click(GetDlgItem(page, 10924)));
+    ctl::PressSheetButton(sheet, IDOK);
+    sheet_stayed = IsWindow(sheet) && IsWindowVisible(sheet);
+    model_.conflicts_allowed = true;
+    if (IsWindow(sheet)) ctl::PressSheetButton(sheet, IDOK);
+  });
+  EXPECT_TRUE(dialog_stayed);
+  EXPECT_TRUE(sheet_stayed);
+  EXPECT_EQ(model_.commits, 1) << "nothing is stored while the settings are forbidden";
+  EXPECT_GE(model_.conflict_checks, 3);
+}
+
 TEST_F(PaperPageTest, AMixedSizeStapleOpensTheMixedSizeDialogWhichNarrowsTheListWhileOpen) {
   std::vector<std::u16string> offered;
   model_.features["$UIStaple"].options[1].state = pg::kStateShown;

@@ -1,0 +1,310 @@
+// What the PostScript driver keeps and what it lets through, tried as a
+// user meets it: Printing Preferences keep what the user chose for every
+// new document, and a combination the rules forbid (the PPD's constraints,
+// the plug-in's own) never reaches a sheet's result or a job, whether it
+// comes in a DEVMODE an application kept or from installed options taken
+// away since the settings were made.
+#include "psui_fixture.h"
+#include "rule_reader.h"
+
+#include "pg_devinfo.h"
+
+#include <platform/control/msgbox.h>
+#include <platform/control/printui.h>
+#include <platform/control/sysinfo.h>
+#include <platform/control/ui.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace psui::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr char16_t kPaperPage[] = u"Paperi/l\u00e4ht\u00f6";
+constexpr char16_t kLayoutPage[] = u"Sommittelu";
+
+class GateTest : public UiPrinterTest {
+ protected:
+  void SetUp() override {
+    UiPrinterTest::SetUp();
+    InstallPrinter();
+    // A finisher, a hard disk and the optional paper tray (Tray 2).
+    SetInstalledOptions(
+        std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\nOption1\0"
+                    "1TrayModule\0\n",
+                    57));
+    std::string error;
+    auto ppd = pscore::LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
+    ASSERT_TRUE(ppd.has_value()) << error;
+    ppd_ = std::move(*ppd);
+    ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer_, nullptr));
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    UiPrinterTest::TearDown();
+  }
+
+  static HWND Page(HWND sheet, const char16_t* name) { return ShowTab(sheet, name); }
+  // What a control of a page shows.
+  static std::u16string Shown(HWND sheet, const char16_t* tab, int id) {
+    return ctl::ReadControl(GetDlgItem(Page(sheet, tab), id)).text;
+  }
+
+  // A sheet of the printing UI with `play` as the user; what it handed back.
+  static ctl::PrinterSheetResult Show(ctl::PrinterSheet kind,
+                                      const std::function<void(HWND)>& play) {
+    ctl::QueueDialogScript([play](HWND sheet, DLGPROC) { play(sheet); });
+    return ctl::ShowPrinterSheet(pscore::testing::kPrinter, kind);
+  }
+
+  // An application's document sheet opened on `given`, OK pressed; the
+  // DEVMODE it handed back (empty when it was not left with OK).
+  std::vector<BYTE> OpenedOn(const std::vector<BYTE>& given,
+                             const std::function<void(HWND)>& play = {}) {
+    std::vector<BYTE> out(given.size(), 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      if (play) play(sheet);
+      ctl::PressSheetButton(sheet, IDOK);
+      if (IsWindowVisible(sheet)) ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    std::vector<BYTE> in = given;
+    const LONG answer = DocumentPropertiesW(
+        nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+        reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
+    return answer == IDOK ? out : std::vector<BYTE>{};
+  }
+
+  // The DEVMODE of a new document: what DocumentPropertiesW hands an
+  // application that gives none.
+  std::vector<BYTE> NewDocument() {
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> devmode(size > 0 ? static_cast<size_t>(size) : 0);
+    EXPECT_EQ(
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                            nullptr, DM_OUT_BUFFER),
+        IDOK);
+    return devmode;
+  }
+
+  // A DEVMODE of the printer's defaults with `settings` set over it as a
+  // sheet would keep them, nothing settled: what an application kept.
+  std::vector<BYTE> Saved(const std::map<std::string, std::string>& settings) {
+    RuleReader reader(printer_, ppd_, NewDocument());
+    EXPECT_TRUE(reader.built());
+    reader.Set(settings);
+    return reader.Bytes();
+  }
+
+  std::map<std::string, std::string> SettingsOf(const std::vector<BYTE>& devmode) {
+    RuleReader reader(printer_, ppd_, devmode);
+    return reader.Settings();
+  }
+  std::vector<std::string> ConflictsOf(const std::vector<BYTE>& devmode) {
+    RuleReader reader(printer_, ppd_, devmode);
+    return reader.Conflicts();
+  }
+
+  std::string Job(const std::vector<BYTE>& devmode) {
+    std::string error;
+    const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode);
+    EXPECT_FALSE(job.empty()) << error;
+    return std::string(job.begin(), job.end());
+  }
+  std::vector<std::string> JobConflicts(const std::string& job) {
+    return RuleReader::JobConflicts(printer_, ppd_, std::vector<BYTE>(job.begin(), job.end()));
+  }
+
+  // The installed options as the Configuration page stores those it read
+  // from the printer.
+  void Install(const std::vector<pg::InstalledOption>& options) {
+    Printer p(this);
+    ASSERT_TRUE(pg::WriteFeatureKeyword(p.handle, options));
+  }
+
+  std::u16string Notice() {
+    WCHAR lead[256] = {};
+    LoadStringW(GetFunctionModule(), 23301, lead, 256);
+    return lead;
+  }
+
+  pscore::Ppd ppd_;
+  HANDLE printer_ = nullptr;
+};
+
+// OK in Printing Preferences keeps the user's choices: the next Printing
+// Preferences, every new document and its job start from them; another
+// user's do not.
+TEST_F(GateTest, PrintingPreferencesKeepWhatTheUserChoseForEveryNewDocument) {
+  const ctl::PrinterSheetResult chosen = Show(ctl::PrinterSheet::kPreferences, [](HWND sheet) {
+    HWND paper = Page(sheet, kPaperPage);
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10907), u"A4"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10913), u"Long Edge"));
+    EXPECT_TRUE(
+        ctl::SelectItemText(GetDlgItem(Page(sheet, kLayoutPage), 11302), u"2 sivua arkille"));
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  ASSERT_EQ(chosen.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_EQ(chosen.kept, static_cast<DWORD>(ERROR_SUCCESS));
+
+  std::u16string paper, duplex, layout;
+  Show(ctl::PrinterSheet::kPreferences, [&](HWND sheet) {
+    paper = Shown(sheet, kPaperPage, 10907);
+    duplex = Shown(sheet, kPaperPage, 10913);
+    layout = Shown(sheet, kLayoutPage, 11302);
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(paper, u"A4");
+  EXPECT_EQ(duplex, u"Long Edge");
+  EXPECT_EQ(layout, u"2 sivua arkille");
+
+  const std::vector<BYTE> document = NewDocument();
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(document.data());
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(SettingsOf(document)["%PagePerSheet"], "2");
+  const std::string job = Job(document);
+  EXPECT_THAT(job, HasSubstr("%%BeginFeature: *PageSize A4\n"));
+  EXPECT_THAT(job, HasSubstr("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  EXPECT_THAT(job, HasSubstr("@PJL SET JOBATTR=\"@NLPP=N2\"\r\n")) << "two pages a sheet";
+
+  // Another user's new documents start from the printer's defaults.
+  ctl::SetUserName(u"Other");
+  const std::vector<BYTE> theirs = NewDocument();
+  EXPECT_NE(reinterpret_cast<const DEVMODEW*>(theirs.data())->dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(theirs.data())->dmDuplex, DMDUP_SIMPLEX);
+}
+
+// A DEVMODE an application kept with a combination the rules forbid: the
+// sheet opens on it, settles it and says what it changed; printed as it
+// is, or handed to DocumentPropertiesW without a sheet, the core settles
+// what the PPD forbids. Of each pair the dependent setting yields.
+TEST_F(GateTest, AKeptDevmodeWithAForbiddenPairIsSettledWhereverItGoes) {
+  struct Row {
+    const char* name;
+    std::vector<pg::InstalledOption> installed;  // changed since the DEVMODE was kept
+    std::map<std::string, std::string> kept;
+    std::string yields;  // the setting that gives way
+    bool in_ppd;         // a pair of the PPD's (the core settles it without a sheet)
+  } rows[] = {
+      {"A5 with 2-sided printing",
+       {},
+       {{"PageSize", "A5"}, {"Duplex", "DuplexNoTumble"}},
+       "Duplex",
+       true},
+      {"transparencies 2-sided",
+       {},
+       {{"MediaType", "Transparency"}, {"Duplex", "DuplexTumble"}},
+       "Duplex",
+       true},
+      {"labels 2-sided",
+       {},
+       {{"MediaType", "Labels"}, {"Duplex", "DuplexNoTumble"}},
+       "Duplex",
+       true},
+      {"envelopes 2-sided",
+       {},
+       {{"MediaType", "Envelope"}, {"Duplex", "DuplexTumble"}},
+       "Duplex",
+       true},
+      {"Tray 2 after the optional tray's removal",
+       {{"Option1", "None"}},
+       {{"InputSlot", "Tray2"}},
+       "InputSlot",
+       true},
+      {"stapling after the finisher's removal",
+       {{"Option3", "None"}},
+       {{"$UIStaple", "UpperLeftSinglePort"}},
+       "$UIStaple",
+       true},
+      {"a binding margin on the short edge, 2-sided on the long edge",
+       {},
+       {{"$BindMarginLocation", "TopSef"}, {"Duplex", "DuplexNoTumble"}},
+       "$BindMarginLocation",
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetInstalledOptions(
+        std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\nOption1\0"
+                    "1TrayModule\0\n",
+                    57));
+    const std::vector<BYTE> kept = Saved(row.kept);
+    if (!row.installed.empty()) Install(row.installed);
+    ASSERT_FALSE(ConflictsOf(kept).empty()) << "the kept DEVMODE holds the pair";
+
+    // Opened in an application's sheet: one notice names what changed.
+    ctl::ClearMessageBoxCalls();
+    const std::vector<BYTE> settled = OpenedOn(kept);
+    ASSERT_FALSE(settled.empty()) << ctl::PsCoreProblem();
+    const std::vector<ctl::MessageBoxCall> calls = ctl::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u) << "one notice";
+    EXPECT_EQ(calls[0].text.rfind(Notice(), 0), 0u);
+    EXPECT_THAT(ConflictsOf(settled), ::testing::IsEmpty());
+    std::map<std::string, std::string> after = SettingsOf(settled);
+    EXPECT_NE(after[row.yields], row.kept.count(row.yields) != 0 ? row.kept.at(row.yields) : "");
+    for (const auto& [keyword, value] : row.kept) {
+      if (keyword != row.yields) {
+        EXPECT_EQ(after[keyword], value) << keyword << " is kept";
+      }
+    }
+    EXPECT_THAT(JobConflicts(Job(settled)), ::testing::IsEmpty());
+
+    if (!row.in_ppd) continue;
+    // Printed as kept, and as DocumentPropertiesW hands it back.
+    EXPECT_THAT(JobConflicts(Job(kept)), ::testing::IsEmpty());
+    std::vector<BYTE> checked(kept.size(), 0);
+    std::vector<BYTE> in = kept;
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(checked.data()),
+                            reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
+    EXPECT_THAT(JobConflicts(Job(checked)), ::testing::IsEmpty());
+  }
+}
+
+// Printing Preferences kept Tray 2 and stapling; the optional tray and the
+// finisher are then taken away: every new document, its job and the next
+// Printing Preferences lose what depended on them, the sheet saying so.
+TEST_F(GateTest, RemovedOptionsTakeWhatDependsOnThemFromEveryDocument) {
+  Show(ctl::PrinterSheet::kPreferences, [](HWND sheet) {
+    HWND paper = Page(sheet, kPaperPage);
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10909), u"Tray 2"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10915), u"Upper Left (Portrait)"));
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  ASSERT_EQ(SettingsOf(NewDocument())["InputSlot"], "Tray2");
+  Install({{"Option1", "None"}, {"Option3", "None"}});
+
+  const std::vector<BYTE> document = NewDocument();
+  EXPECT_THAT(ConflictsOf(document), ::testing::IsEmpty());
+  const std::string job = Job(document);
+  EXPECT_THAT(JobConflicts(job), ::testing::IsEmpty());
+  EXPECT_EQ(job.find("*InputSlot Tray2"), std::string::npos);
+  EXPECT_EQ(job.find("*QVStaple UpperLeftSinglePort"), std::string::npos);
+
+  ctl::ClearMessageBoxCalls();
+  std::u16string source, staple;
+  const ctl::PrinterSheetResult again = Show(ctl::PrinterSheet::kPreferences, [&](HWND sheet) {
+    source = Shown(sheet, kPaperPage, 10909);
+    staple = Shown(sheet, kPaperPage, 10915);
+    Draw(sheet, "preferences-after-removal");
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  ASSERT_EQ(again.answer, CPSUI_OK);
+  const std::vector<ctl::MessageBoxCall> calls = ctl::MessageBoxCalls();
+  ASSERT_EQ(calls.size(), 1u) << "the notice of what changed";
+  EXPECT_EQ(calls[0].text.rfind(Notice(), 0), 0u);
+  EXPECT_NE(source, u"Tray 2");
+  EXPECT_EQ(staple, u"Off");
+  EXPECT_THAT(ConflictsOf(NewDocument()), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace psui::testing
