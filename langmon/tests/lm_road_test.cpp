@@ -331,7 +331,6 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
       {"noSuchName", [](PrinterSimulator&) {}},
       {"an INTEGER for the text", [](PrinterSimulator& p) { p.SnmpInteger(kDeviceIdOid, 7); }},
   };
-  constexpr DWORD kStallLimit = 20000;
   size_t index = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -341,8 +340,7 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
     const std::string job = PclXlJob(1000);
     const DWORD id = Spool(job);
     const ULONGLONG began = GetTickCount64();
-    auto sending =
-        std::async(std::launch::async, [id] { return ctl::DespoolJob(id, kStallLimit); });
+    auto sending = std::async(std::launch::async, [id] { return ctl::DespoolJob(id); });
     // A monitor that asks as fast as the data is offered moves no clock:
     // the flood is cut off by silencing the agent, so that the job ends.
     bool flooded = false;
