@@ -415,8 +415,8 @@ int LmPollNetworkJobs(LmPortContext* port) {
     // those of other jobs and of jobs the printer finished, up to the first
     // row of a job still to be looked at again.
     bool start_follows = true;
-    DWORD rows = 0;
-    for (;; ++rows) {
+    DWORD rows = 0;  // rows of the column read
+    for (;;) {
       if (rows == kLmJobTableRows) {
         capped = true;
         break;
@@ -435,6 +435,7 @@ int LmPollNetworkJobs(LmPortContext* port) {
       // The walk ends where the column ends, or where an answer does not
       // move on (an agent that repeats itself never ends its table).
       if (oid[0] == 0 || !LmSnmpOidAdvances(kJobNameColumn, previous, oid)) break;
+      ++rows;
       const char* row = oid + std::strlen(kJobNameColumn);
       // The row's job: the first row of the walk that carries a queued
       // job's identifier, or that stands at the number of its row with an
