@@ -373,6 +373,11 @@ void PortCommandTest::CheckPrinters(bool slow) {
     return [pace](PrinterSimulator& p) { p.SetPace(pace); };
   };
   constexpr ULONGLONG kPaced = 90000;  // a paced printer's job, on the platform clock
+  // A status look of a printer that holds the job, on the platform clock at
+  // most: the monitor's three seconds, and the simulated sleeps of the
+  // command's and the spooler's threads, which move the same clock
+  // meanwhile (rows of many looks are bounded by their count of looks).
+  constexpr ULONGLONG kLook = 5000;
   // A failed job: about twice the time-out, and the monitor's own fixed
   // pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
@@ -781,7 +786,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: Printing\n", "printer: toner 100 %"},
        .unsaid = {"Warming up", "did not report"},
-       .bound = kPrinted + 300000,
+       .bound = kPrinted + 90 * kLook,
        .timeout = 10,
        .more_requests = 100,
        .slow = true},
@@ -790,7 +795,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: Paper out in Tray 2\n", "printer: toner 100 %"},
        .unsaid = {"did not report"},
-       .bound = kPrinted + 200000,
+       .bound = kPrinted + 60 * kLook,
        .timeout = 10,
        .more_requests = 70,
        .slow = true},
@@ -801,7 +806,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: job held at the printer\n", "printer: toner 100 %"},
        .unsaid = {"did not report"},
-       .bound = kPrinted + 80000,
+       .bound = kPrinted + 20 * kLook,
        .more_requests = 30,
        .slow = true},
       // A second row carrying the job's identifier (a stored copy) is
@@ -859,7 +864,8 @@ void PortCommandTest::CheckPrinters(bool slow) {
       // One that keeps its jobs lists the job again on a lower row: the
       // table, gone back, is walked again from its start, whichever way
       // the restart shows (the agent silent, its up-time counter, no row
-      // where the walk started).
+      // where the walk started). That walk reads the earlier jobs' rows
+      // again at one look: requests besides the pace of the looks.
       {.name = "restart that lists the job again",
        .arrange =
            [after, restart](PrinterSimulator& p) {
@@ -870,7 +876,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {"printer: toner 100 %"},
        .bound = kPrinted + 40000,
        .timeout = 30,
-       .more_requests = 10,
+       .more_requests = 20,
        .slow = true},
       {.name = "quick restart (up-time counter) that lists the job again",
        .arrange =
@@ -882,7 +888,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {"printer: toner 100 %"},
        .bound = kPrinted + 20000,
        .timeout = 20,
-       .more_requests = 10,
+       .more_requests = 20,
        .slow = true},
       {.name = "table cut below the walk's start, the job listed again",
        .arrange =
@@ -894,7 +900,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {"printer: toner 100 %"},
        .bound = kPrinted + 20000,
        .timeout = 20,
-       .more_requests = 10,
+       .more_requests = 20,
        .slow = true},
       // A job table the agent does not give while it answers the device
       // query (a site's SNMP view, firmware without it): the job is
@@ -954,7 +960,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: Printing\n", "printer: toner 100 %"},
        .unsaid = {"too long"},
-       .bound = kPaced + 90000,
+       .bound = kPaced + 30 * kLook,
        .sample = true,
        .more_requests = 40,
        .slow = true,
