@@ -442,7 +442,7 @@ void PrinterSimulator::RunPhases(size_t index) {
     for (;;) {
       {
         std::lock_guard guard(lock_);
-        if (device_id_looks_ >= until) break;
+        if (device_id_looks_ >= until || released_) break;
       }
       pollfd fds[2] = {{wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
       const int held = SendHeldSnmp();
@@ -633,6 +633,11 @@ void PrinterSimulator::Release() {
   released_ = true;
   stall_after_ = 0;
   never_close_ = false;
+  const int receive_buffer = pace_.receive_buffer;
+  pace_ = Pace{};
+  pace_.receive_buffer = receive_buffer;
+  phases_.clear();
+  changed_.notify_all();
 }
 
 bool PrinterSimulator::Released() {
@@ -943,14 +948,17 @@ void PrinterSimulator::Serve(int fd) {
       paused = false;
       set_paused_status(false);
     }
-    // What the pace allows now.
+    // What the pace allows now (anything, once released).
+    const bool paced = !Released();
     size_t allowed = sizeof buffer;
-    if (pace.bytes_per_look != 0 && first_byte) {
+    if (paced && pace.bytes_per_look != 0 && first_byte) {
       const size_t due = (now - first_byte_look + 1) * pace.bytes_per_look;
       allowed = due > job.size() ? std::min(allowed, due - job.size()) : 0;
     }
-    if (burst_end != 0) allowed = std::min(allowed, burst_end - std::min(burst_end, job.size()));
-    const bool pacing = paused || allowed == 0;
+    if (paced && burst_end != 0) {
+      allowed = std::min(allowed, burst_end - std::min(burst_end, job.size()));
+    }
+    const bool pacing = paced && (paused || allowed == 0);
     // While stalled or holding, only the wake-up pipe and the SNMP socket
     // are watched (with a short wait, so that Release is seen).
     // What the printer says unasked: a new state to a subscriber, and what

@@ -221,6 +221,11 @@ class PrinterSimulator {
   void SetPace(const Pace& pace);
   void NeverClose();
   void ResetAtEnd();
+  // Ends the faults above, the pace and what the printer does once it has
+  // a job (AfterJob), for the job under way and those to come: a test that
+  // has its verdict on the sender lets the printer read to the end, so
+  // that it keeps what the sender left it whatever the sender did (the
+  // printer's looks stop with the sender's status queries).
   void Release();
   void GreetWith(const std::string& bytes);
 
