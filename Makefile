@@ -125,7 +125,8 @@ print: deps
 
 # `make bench` builds the optimised tree and runs the benchmarks one after
 # the other, pinned to BENCH_CORES (kept free of builds): the graphics
-# module's job and page benchmarks, then the print command against
+# module's job and page benchmarks, then a one-page print's fixed cost
+# against Ghostscript's (on the first of BENCH_CORES), the print command against
 # Ghostscript in vector mode (on the default PDFs, then on text-heavy ones;
 # CPU, size and closeness to the PDF) and in raster mode, and its peak memory over the page count,
 # each printing ratios. A script that misses a
@@ -143,7 +144,7 @@ bench: release-configure
 	@failed=; \
 	taskset -c $(BENCH_CORES) $(RELEASE_DIR)/pcl/gfx/pcl_gfx_bench \
 	  --benchmark_filter='BM_Job|BM_StretchDIBitsPage|BM_MemcpyPage' || failed="pcl_gfx_bench"; \
-	for script in vector_vs_gs text_vs_gs pdfprint_vs_gs pages_memory; do \
+	for script in fixed_cost vector_vs_gs text_vs_gs pdfprint_vs_gs pages_memory; do \
 	  echo; echo "== $$script"; \
 	  $(BENCH_ENV) tools/pdfprint/bench/$$script.sh || failed="$$failed $$script"; \
 	done; \

@@ -182,10 +182,10 @@ TEST_F(FaceCacheTest, FreshFilesAreNotKeptAndAnotherBuildKeepsNothing) {
   ASSERT_TRUE(id);
   const fs::path cache_file = dir_ / "faces";
   {
-    // Written just now: its times may not have settled, so its description
-    // is not kept (the next process describes it again).
+    // Described as it was written: its times have not settled, so its
+    // description is not kept (the next process describes it again).
     FaceCache cache(cache_file, "build 1");
-    cache.Keep(Described(font.string(), 0, *id), NowNs());
+    cache.Keep(Described(font.string(), 0, *id), id->ctime_ns + plat::gdi::kSettledFineNs / 2);
     cache.Save();
     FaceCache read(cache_file, "build 1");
     EXPECT_EQ(read.Find(font.string(), 0, *id), nullptr);
@@ -366,7 +366,7 @@ TEST_F(FaceCacheTest, FontconfigAnswersAreKeptOnlyFromSettledFiles) {
   const fs::path conf = Write("fonts.conf", "<fontconfig/>");
   const auto answers = Answered({{conf.string(), IdentityOfFile(conf.string())},
                                  {(dir_ / "missing").string(), std::nullopt}});
-  EXPECT_FALSE(plat::gdi::AnswersKeepable(answers, NowNs()));
+  EXPECT_FALSE(plat::gdi::AnswersKeepable(answers, answers.inputs[0].identity->ctime_ns));
   EXPECT_TRUE(plat::gdi::AnswersKeepable(answers, NowNs() + kHourNs));
   EXPECT_FALSE(plat::gdi::AnswersKeepable(Answered({}), NowNs() + kHourNs));
 

@@ -383,6 +383,82 @@ TEST_F(GdiRasterTest, ClipPathAndSavedStatesApply) {
   Check(dc, {{{1, 1}, kRed}}, "the clip went with the restored state");
 }
 
+// A clip to a box with sides along the axes keeps the same pixels however
+// its path is given: its four corners, or the same box with one more point
+// on a side (which the engine draws, where it tells a box's pixels at
+// once): those whose centre lies inside, on the box's left or top edge
+// included. Corners in sixteenths of a pixel (a world transform of 1/16).
+TEST_F(GdiRasterTest, ABoxClipKeepsThePixelsItsPathFills) {
+  struct Case {
+    const char* name;
+    LONG x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {"on pixel corners", 32, 48, 320, 240},
+      {"edges through pixel centres", 40, 56, 328, 248},
+      {"edges just either side of centres", 39, 57, 329, 247},
+      {"corners given the other way round", 330, 250, 41, 55},
+      {"thinner than a pixel", 100, 100, 107, 300},
+      {"nothing inside", 100, 100, 100, 300},
+      {"beyond the canvas on every side", -150, -77, 900, 700},
+      {"wholly off the canvas", -400, -300, -20, -10},
+  };
+  constexpr int kW = 40, kH = 30;
+  for (const Case& c : cases) {
+    for (const int mode : {ALTERNATE, WINDING}) {
+      std::vector<COLORREF> kept[2];
+      for (const bool extra_point : {false, true}) {
+        HDC dc = Canvas(kW, kH);
+        ASSERT_TRUE(SetGraphicsMode(dc, GM_ADVANCED));
+        const XFORM sixteenth{1.0f / 16, 0, 0, 1.0f / 16, 0, 0};
+        ASSERT_TRUE(SetWorldTransform(dc, &sixteenth));
+        SetPolyFillMode(dc, mode);
+        BeginPath(dc);
+        MoveToEx(dc, c.x0, c.y0, nullptr);
+        LineTo(dc, c.x1, c.y0);
+        if (extra_point) LineTo(dc, c.x1, (c.y0 + c.y1) / 2);
+        LineTo(dc, c.x1, c.y1);
+        LineTo(dc, c.x0, c.y1);
+        CloseFigure(dc);
+        EndPath(dc);
+        ASSERT_TRUE(SelectClipPath(dc, RGN_COPY)) << c.name;
+        const XFORM identity{1, 0, 0, 1, 0, 0};
+        ASSERT_TRUE(SetWorldTransform(dc, &identity));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        Use(dc, CreateSolidBrush(kRed));
+        ASSERT_TRUE(Rectangle(dc, 0, 0, kW + 1, kH + 1));
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) kept[extra_point].push_back(GetPixel(dc, x, y));
+      }
+      EXPECT_EQ(kept[0], kept[1]) << c.name << (mode == WINDING ? ", winding" : ", alternate");
+    }
+  }
+  // The pixels of a box are those whose centre it holds: (2.5, 3.5) is
+  // the first of the box from (2.5, 3.5) to (20.5, 15.5), (20, 15) its last.
+  HDC dc = Canvas(kW, kH);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM sixteenth{1.0f / 16, 0, 0, 1.0f / 16, 0, 0};
+  SetWorldTransform(dc, &sixteenth);
+  BeginPath(dc);
+  const POINT box[] = {{40, 56}, {328, 56}, {328, 248}, {40, 248}};
+  Polygon(dc, box, 4);
+  EndPath(dc);
+  ASSERT_TRUE(SelectClipPath(dc, RGN_COPY));
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  SetWorldTransform(dc, &identity);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  Use(dc, CreateSolidBrush(kRed));
+  ASSERT_TRUE(Rectangle(dc, 0, 0, kW + 1, kH + 1));
+  Check(dc,
+        {{{2, 3}, kRed},
+         {{1, 3}, kWhite},
+         {{2, 2}, kWhite},
+         {{19, 14}, kRed},
+         {{20, 14}, kWhite},
+         {{19, 15}, kWhite}},
+        "a box's pixels");
+}
+
 TEST_F(GdiRasterTest, TextInkStaysInTheMeasuredBox) {
   struct Case {
     const char* name;

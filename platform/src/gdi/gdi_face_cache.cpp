@@ -82,13 +82,17 @@ class In {
     return p != nullptr ? std::to_integer<std::uint8_t>(*p) : 0;
   }
   std::uint32_t U32() {
+    const std::byte* p = Take(4);
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{U8()} << (8 * i);
+    for (int i = 0; p != nullptr && i < 4; ++i)
+      v |= std::to_integer<std::uint32_t>(p[i]) << (8 * i);
     return v;
   }
   std::uint64_t U64() {
+    const std::byte* p = Take(8);
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t{U8()} << (8 * i);
+    for (int i = 0; p != nullptr && i < 8; ++i)
+      v |= std::to_integer<std::uint64_t>(p[i]) << (8 * i);
     return v;
   }
   double F64() {
@@ -114,11 +118,11 @@ class In {
   }
   std::u16string Text16(std::uint32_t longest) {
     const std::uint32_t n = Count(longest);
-    std::u16string s;
-    for (std::uint32_t i = 0; i < n && ok_; ++i) {
-      const std::uint8_t lo = U8();
-      s += static_cast<char16_t>(lo | (U8() << 8));
-    }
+    const std::byte* p = Take(size_t{n} * 2);
+    std::u16string s(p != nullptr ? n : 0, u'\0');
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<char16_t>(std::to_integer<unsigned>(p[2 * i]) |
+                                   (std::to_integer<unsigned>(p[2 * i + 1]) << 8));
     return s;
   }
 
@@ -292,12 +296,19 @@ bool AnswersHold(const FontconfigAnswers& answers, const std::string& environmen
   return true;
 }
 
+bool Settled(const FileIdentity& identity, std::int64_t now_ns) {
+  // The kernel stamps a change from a clock that lags by at most a tick;
+  // a file system that keeps whole seconds only (its change times have no
+  // fraction) rounds down by up to two.
+  constexpr std::int64_t kSecondNs = 1'000'000'000LL;
+  const std::int64_t margin = identity.ctime_ns % kSecondNs != 0 ? kSettledFineNs : kSettledNs;
+  return identity.mtime_ns < now_ns - margin && identity.ctime_ns < now_ns - margin;
+}
+
 bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns) {
   if (answers.inputs.empty()) return false;
   for (const FontconfigInput& input : answers.inputs) {
-    if (input.identity && (input.identity->mtime_ns >= now_ns - kSettledNs ||
-                           input.identity->ctime_ns >= now_ns - kSettledNs))
-      return false;
+    if (input.identity && !Settled(*input.identity, now_ns)) return false;
   }
   return true;
 }
@@ -353,31 +364,35 @@ FaceCache::FaceCache(std::filesystem::path file, std::string build)
     bytes.insert(bytes.end(), block, block + in.gcount());
   if (in.bad()) return;
   auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_, &read_answers_);
-  if (!faces) return;
-  for (CachedFace& f : *faces) {
-    auto key = std::pair(f.path, f.index);
-    read_.insert_or_assign(std::move(key), std::move(f));
-  }
+  if (faces) read_ = std::move(*faces);
+}
+
+const CachedFace* FaceCache::Kept(const std::string& path, std::int32_t index) const {
+  // Faces are asked in the order they were kept: the next one is tried
+  // first, and the whole list only when it is another.
+  if (next_ < read_.size() && read_[next_].index == index && read_[next_].path == path)
+    return &read_[next_++];
+  const auto found = std::find_if(read_.begin(), read_.end(), [&](const CachedFace& f) {
+    return f.index == index && f.path == path;
+  });
+  if (found == read_.end()) return nullptr;
+  next_ = static_cast<size_t>(found - read_.begin()) + 1;
+  return &*found;
 }
 
 const CachedFace* FaceCache::Find(const std::string& path, std::int32_t index,
                                   const FileIdentity& identity) const {
-  auto found = read_.find(std::pair(path, index));
-  return found != read_.end() && found->second.identity == identity ? &found->second : nullptr;
+  const CachedFace* kept = Kept(path, index);
+  return kept != nullptr && kept->identity == identity ? kept : nullptr;
 }
 
 void FaceCache::Keep(const CachedFace& face, std::int64_t now_ns) {
-  if (face.identity.mtime_ns < now_ns - kSettledNs && face.identity.ctime_ns < now_ns - kSettledNs)
-    kept_.push_back(face);
+  if (Settled(face.identity, now_ns)) kept_.push_back(face);
 }
 
 void FaceCache::Save() const {
   if (file_.empty()) return;
-  bool same = kept_.size() == read_.size() && kept_answers_ == read_answers_;
-  for (size_t i = 0; same && i < kept_.size(); ++i) {
-    auto found = read_.find(std::pair(kept_[i].path, kept_[i].index));
-    same = found != read_.end() && found->second == kept_[i];
-  }
+  bool same = kept_ == read_ && kept_answers_ == read_answers_;
   if (same) return;
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);

@@ -159,15 +159,25 @@ class FaceCache {
   void Save() const;
 
  private:
+  // The description kept for face `index` of `path`, whatever its file.
+  const CachedFace* Kept(const std::string& path, std::int32_t index) const;
+
   std::filesystem::path file_;
   std::string build_;
-  std::map<std::pair<std::string, std::int32_t>, CachedFace> read_;
+  std::vector<CachedFace> read_;  // in the order they were kept
+  mutable size_t next_ = 0;       // where the next face asked is looked for first
   std::vector<CachedFace> kept_;
   std::optional<FontconfigAnswers> read_answers_;
   std::optional<FontconfigAnswers> kept_answers_;
 };
 
-// How long before a description a file's times must lie to be trusted.
+// How long before a description a file's times must lie to be trusted: a
+// change made after the look must give the file other times. On file
+// systems that keep times to the second, three seconds; on finer ones a
+// tenth of a second (far above the kernel's tick).
 constexpr std::int64_t kSettledNs = 3'000'000'000LL;
+constexpr std::int64_t kSettledFineNs = 100'000'000LL;
+// Whether a file's times lie settled before `now_ns` (see above).
+bool Settled(const FileIdentity& identity, std::int64_t now_ns);
 
 }  // namespace plat::gdi

@@ -3,6 +3,7 @@
 // <platform/win/gdi_text.h>).
 #include "gdi/gdi_font.h"
 #include "gdi/gdi_font_sfnt.h"
+#include "system/leak_check.h"
 #include "system/state.h"
 #include "platform_shared/utf.h"
 
@@ -17,20 +18,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define VORN_LSAN_DISABLE() __lsan_disable()
-#define VORN_LSAN_ENABLE() __lsan_enable()
-#else
-#define VORN_LSAN_DISABLE()
-#define VORN_LSAN_ENABLE()
-#endif
 
 #include FT_FONT_FORMATS_H
 #include FT_SYSTEM_H
@@ -47,6 +34,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace plat::gdi {
 namespace {
@@ -192,13 +181,30 @@ bool Describe(Face& face, FT_Face ft) {
   return true;
 }
 
-bool Before(const std::shared_ptr<Face>& a, const std::shared_ptr<Face>& b) {
-  const auto key = [](const Face& f) {
+// Puts faces in the table's order: family (letter case aside), upright
+// before italic, lighter before heavier, then style; faces alike keep
+// fontconfig's order. Each face's key is made once.
+void SortFaces(std::vector<std::shared_ptr<Face>>& faces) {
+  struct Keyed {
     std::u16string family;
-    for (char16_t c : f.family) family += Lower(c);
-    return std::tuple(family, f.italic, f.weight, f.style);
+    const Face* face;
+    size_t at;
   };
-  return key(*a) < key(*b);
+  std::vector<Keyed> keyed;
+  keyed.reserve(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i) {
+    std::u16string family = faces[i]->family;
+    for (char16_t& c : family) c = Lower(c);
+    keyed.push_back({std::move(family), faces[i].get(), i});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.family, a.face->italic, a.face->weight, a.face->style, a.at) <
+           std::tie(b.family, b.face->italic, b.face->weight, b.face->style, b.at);
+  });
+  std::vector<std::shared_ptr<Face>> sorted;
+  sorted.reserve(faces.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(faces[k.at]));
+  faces = std::move(sorted);
 }
 
 // An installed font file read for its description only: through pread,
@@ -372,34 +378,45 @@ FontconfigInput InputOf(std::string path) {
   return input;
 }
 
-// The files and folders the answers of `config` came from: its
-// configuration files and folders, its font folders (those below them
-// included, and those named but missing), and the places fontconfig's
-// documentation gives for a user's own configuration, which a new file
-// there would join.
+// The files and folders the answers of `config` came from, as fontconfig
+// itself tells a change: its configuration files and the folders that
+// hold them (a file added beside them that the configuration includes if
+// present), its configuration folders, its font folders (those below them
+// included, and those named but missing: a font added or removed changes
+// its folder), and the places fontconfig's documentation gives for a
+// user's own configuration, there or not. The user's home and
+// configuration folders themselves are not among them: every program
+// writes there, and a file of fontconfig's appearing in them is one of the
+// places named.
 std::vector<FontconfigInput> FontconfigInputs(FcConfig* config) {
   std::vector<FontconfigInput> inputs;
-  for (FcStrList* list : {FcConfigGetConfigFiles(config), FcConfigGetConfigDirs(config),
-                          FcConfigGetFontDirs(config)}) {
+  std::set<std::string> named;
+  const auto add = [&](std::string path) {
+    if (!path.empty() && named.insert(path).second) inputs.push_back(InputOf(std::move(path)));
+  };
+  const auto add_list = [&](FcStrList* list, bool with_folders) {
     for (FcChar8* path = list != nullptr ? FcStrListNext(list) : nullptr; path != nullptr;
-         path = FcStrListNext(list))
-      inputs.push_back(InputOf(reinterpret_cast<const char*>(path)));
+         path = FcStrListNext(list)) {
+      const std::string text = reinterpret_cast<const char*>(path);
+      add(text);
+      if (with_folders) add(std::filesystem::path(text).parent_path().string());
+    }
     if (list != nullptr) FcStrListDone(list);
-  }
+  };
+  add_list(FcConfigGetConfigFiles(config), true);
+  add_list(FcConfigGetConfigDirs(config), false);
+  add_list(FcConfigGetFontDirs(config), false);
   const char* home = std::getenv("HOME");
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string user_config = xdg != nullptr && *xdg != 0 ? std::string(xdg)
                             : home != nullptr           ? std::string(home) + "/.config"
                                                         : std::string();
   if (!user_config.empty()) {
-    inputs.push_back(InputOf(user_config));
     for (const char* name : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
-      inputs.push_back(InputOf(user_config + name));
+      add(user_config + name);
   }
   if (home != nullptr && *home != 0) {
-    inputs.push_back(InputOf(home));
-    for (const char* name : {"/.fonts.conf", "/.fonts.conf.d"})
-      inputs.push_back(InputOf(std::string(home) + name));
+    for (const char* name : {"/.fonts.conf", "/.fonts.conf.d"}) add(std::string(home) + name);
   }
   return inputs;
 }
@@ -505,7 +522,7 @@ void Scan() {
   if (keep_answers) cache.KeepAnswers(g_answers);
   cache.Save();
   if (keep_answers) g_cache = std::move(kept_in);
-  std::stable_sort(g_installed.begin(), g_installed.end(), Before);
+  SortFaces(g_installed);
 }
 
 const ResetHook g_reset([] {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace plat::gdi {
 namespace {
@@ -154,14 +156,56 @@ void Coverage::AddTo(pixman_region32_t* out) const {
     return (c > at(x - 1, y) && c >= at(x + 1, y)) || (c > at(x, y - 1) && c >= at(x, y + 1));
   };
   std::vector<pixman_box32_t> boxes;
-  for (int y = 0; y < h; ++y) {
-    int run = -1;
-    for (int x = 0; x <= w; ++x) {
-      const bool on = x < w && inked(x, y);
-      if (on && run < 0) run = x;
-      if (!on && run >= 0) {
-        boxes.push_back({area_.left + run, area_.top + y, area_.left + x, area_.top + y + 1});
-        run = -1;
+  if (!keep_thin_) {
+    // A pixel is covered or not (the canvas is drawn without
+    // antialiasing): runs are found eight pixels at a time, and a row the
+    // same as the one above it makes that row's boxes one row taller. A
+    // large figure (a clip of most of a page) is mostly such rows and runs.
+    const unsigned char* above = nullptr;
+    size_t above_first = 0;
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* row = data + static_cast<size_t>(y) * stride;
+      if (above != nullptr && std::memcmp(row, above, static_cast<size_t>(w)) == 0) {
+        for (size_t i = above_first; i < boxes.size(); ++i) ++boxes[i].y2;
+        continue;
+      }
+      above = row;
+      above_first = boxes.size();
+      int x = 0;
+      while (x < w) {
+        // Past the uncovered pixels, then the covered ones.
+        for (bool covered : {false, true}) {
+          for (;;) {
+            std::uint64_t eight = 0;
+            if (x + 8 <= w) std::memcpy(&eight, row + x, sizeof eight);
+            const std::uint64_t same = covered ? ~std::uint64_t{0} : 0;
+            if (x + 8 <= w && eight == same) {
+              x += 8;
+            } else if (x < w && (row[x] >= 128) == covered) {
+              ++x;
+            } else {
+              break;
+            }
+          }
+          if (!covered) {
+            if (x >= w) break;
+            boxes.push_back({area_.left + x, area_.top + y, 0, area_.top + y + 1});
+          } else {
+            boxes.back().x2 = area_.left + x;
+          }
+        }
+      }
+    }
+  } else {
+    for (int y = 0; y < h; ++y) {
+      int run = -1;
+      for (int x = 0; x <= w; ++x) {
+        const bool on = x < w && inked(x, y);
+        if (on && run < 0) run = x;
+        if (!on && run >= 0) {
+          boxes.push_back({area_.left + run, area_.top + y, area_.left + x, area_.top + y + 1});
+          run = -1;
+        }
       }
     }
   }
@@ -172,8 +216,58 @@ void Coverage::AddTo(pixman_region32_t* out) const {
   pixman_region32_fini(&covered);
 }
 
+namespace {
+
+// x / 16 rounded up, for any sign.
+LONG CeilSixteenth(LONGLONG x) { return static_cast<LONG>(x >= 0 ? (x + 15) / 16 : -((-x) / 16)); }
+
+// The pixels of `area` a filled rectangle with sides along the axes covers,
+// as cairo fills it without antialiasing: those whose centre lies inside,
+// on its left or top edge included, on its right or bottom edge not. A
+// clip to a box (a page's, a form's) is such a rectangle, often the whole
+// page: told at once instead of drawn. False when the path is anything
+// else, or lies where cairo's own coordinates would not reach.
+bool RectangleCoverage(const std::vector<Subpath>& path, const RECTL& area,
+                       pixman_region32_t* out) {
+  if (path.size() != 1) return false;
+  std::vector<POINTFIX> corners{path[0].start};
+  for (const PathRun& run : path[0].runs) {
+    if (run.bezier) return false;
+    corners.insert(corners.end(), run.points.begin(), run.points.end());
+  }
+  const auto same = [](const POINTFIX& a, const POINTFIX& b) { return a.x == b.x && a.y == b.y; };
+  if (corners.size() == 5 && same(corners[4], corners[0])) corners.pop_back();
+  if (corners.size() != 4) return false;
+  const POINTFIX* p = corners.data();
+  const bool across_first =
+      p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down_first =
+      p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across_first && !down_first) return false;
+  constexpr FIX kReach = FIX{1} << 26;  // 4M pixels, well inside cairo's range
+  for (const POINTFIX& c : corners)
+    if (c.x <= -kReach || c.x >= kReach || c.y <= -kReach || c.y >= kReach) return false;
+  const LONGLONG x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+  const LONGLONG y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+  // Pixel x's centre, x + 1/2, lies in [x0, x1) (in sixteenths).
+  const LONG left = std::max(area.left, CeilSixteenth(x0 - 8));
+  const LONG right = std::min(area.right, CeilSixteenth(x1 - 8));
+  const LONG top = std::max(area.top, CeilSixteenth(y0 - 8));
+  const LONG bottom = std::min(area.bottom, CeilSixteenth(y1 - 8));
+  if (right > left && bottom > top) {
+    pixman_region32_init_rect(out, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top));
+  } else {
+    pixman_region32_init(out);
+  }
+  return true;
+}
+
+}  // namespace
+
 void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area,
                   pixman_region32_t* out) {
+  if (RectangleCoverage(path, area, out)) return;
   CoverArea(
       area,
       [&](cairo_t* cr, double dx, double dy) {

@@ -396,14 +396,16 @@ TEST_F(BudgetTest, RealDocumentsPrintWellWithinTheDefault) {
 // The option raises the budget or lifts it, its time and its memory each:
 // a page whose image's decoding array takes seconds and hundreds of
 // megabytes to read is refused under a budget it is past, and printed
-// under one it keeps to.
+// under one it keeps to. Past a second the print is refused for its time
+// while it opens or on its page, whichever the machine's speed makes it:
+// the document is read at both.
 TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
   const std::string pdf = Put("decode.pdf", DecodeOfMillions());
   const struct {
     const char* budget;
-    const char* line;  // empty: it prints
+    const char* line;  // empty: it prints; else how the line ends
   } cases[] = {
-      {"1", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"1", ": more than 1 s of processor time (--budget gives more)"},
       {"60,256", "page 1 is too large: more than 256 MiB of memory (--budget gives more)"},
       {"60,2048", ""},
       {"none,2048", ""},
@@ -418,7 +420,9 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
       fs::remove(File("out.prn"));
     } else {
       EXPECT_EQ(status, kExitFailed);
-      EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+      EXPECT_THAT(err_, StartsWith("pdfprint: "));
+      EXPECT_THAT(err_, EndsWith(std::string(c.line) + "\n"));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
       ExpectNothingLeft(pdf);
     }
   }
@@ -519,7 +523,9 @@ TEST_F(BudgetTest, EachPartOfAPrintHasItsBudgetOnce) {
 }
 
 // The document's colour profile is looked for in the pages printed alone:
-// a page not printed whose resources take seconds to read is not read.
+// a page not printed whose resources take seconds and far more than the
+// memory given to read is not read. The memory, not the time, tells: a
+// loaded machine may take more than any fixed time to open the document.
 TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
   const std::string pdf = Put(
       "heavy-second-page.pdf",
@@ -534,7 +540,7 @@ TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
     SCOPED_TRACE(road[1]);
     std::vector<std::string> args = OnRoad(road, pdf);
     args.insert(args.begin(), {"--pages", "1"});
-    EXPECT_EQ(Run(Within("1,512", args)), kExitPrinted) << err_;
+    EXPECT_EQ(Run(Within("none,512", args)), kExitPrinted) << err_;
     fs::remove(File("out.prn"));
   }
 }
