@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,19 +196,24 @@ void Unqueue(LmPortContext* port, LmJobEntry* entry) {
   LmFree(entry);
 }
 
+// Sets the spooler's record of a queued job: its status bits and the
+// words a person reads of it.
+void SetRecord(const LmJobEntry* entry, DWORD bits, std::u16string text) {
+  if (entry->node == nullptr || entry->node->printer == nullptr) return;
+  JOB_INFO_1W info{};
+  info.JobId = entry->job_id;
+  info.Status = bits;
+  info.pStatus = text.data();
+  info.Priority = NO_PRIORITY;
+  SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
+}
+
 // Ends a queued job the printer's table shows canceled or aborted: the
 // spooler is told it failed, and why, and it leaves the queue unprinted.
 void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
-  if (entry->node != nullptr && entry->node->printer != nullptr) {
-    std::u16string why = entry->final_state == kRowCanceled ? u"canceled at the printer"
-                                                            : u"aborted by the printer";
-    JOB_INFO_1W info{};
-    info.JobId = entry->job_id;
-    info.Status = JOB_STATUS_ERROR;
-    info.pStatus = why.data();
-    info.Priority = NO_PRIORITY;
-    SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
-  }
+  SetRecord(
+      entry, JOB_STATUS_ERROR,
+      entry->final_state == kRowCanceled ? u"canceled at the printer" : u"aborted by the printer");
   Unqueue(port, entry);
 }
 
@@ -253,12 +259,7 @@ void Tell(LmJobEntry* entry, LONG what) {
       text = u"state " + text + u" at the printer";
       break;
   }
-  JOB_INFO_1W info{};
-  info.JobId = entry->job_id;
-  info.Status = bits;
-  info.pStatus = text.data();
-  info.Priority = NO_PRIORITY;
-  SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
+  SetRecord(entry, bits, std::move(text));
 }
 
 // Whether the spooler still has a delivered job to be followed: whoever
