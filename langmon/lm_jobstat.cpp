@@ -284,21 +284,6 @@ BOOL LmRetireQueuedJobs(LmPortContext* port) {
   return TRUE;
 }
 
-void LmDropUnprintedJobs(LmPortContext* port) {
-  if (port == nullptr) return;
-  LmEnterLock(port);
-  for (LmJobEntry* job = port->job_queue_head; job != nullptr; job = job->next) {
-    if (job->node != nullptr && job->node->printer != nullptr) {
-      SetJobW(job->node->printer, job->job_id, 0, nullptr, JOB_CONTROL_DELETE);
-    }
-  }
-  // Out of the queue first: the end of the printing job's information,
-  // published next, then retires nothing as printed.
-  LmEmptyJobQueue(port);
-  LmFinishJobBookkeeping(port, true);
-  LmLeaveLock(port);
-}
-
 BOOL LmSyncJobPaused(LmPortContext* port) {
   if (port == nullptr) return FALSE;
   BYTE* job = ReadCurrentJob(port);

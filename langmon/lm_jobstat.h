@@ -47,10 +47,6 @@ BOOL LmUpdateJobStatus(LmPortContext* port, DWORD bits, bool set);
 BOOL LmFinishJobBookkeeping(LmPortContext* port, bool cancel);
 // Marks every queued job printed in the spooler; the queue stays.
 BOOL LmRetireQueuedJobs(LmPortContext* port);
-// Ends every queued job as not printed (the spooler deletes them) and the
-// queue with them: a network printer idle after them whose job table does
-// not show them printed.
-void LmDropUnprintedJobs(LmPortContext* port);
 BOOL LmSyncJobPaused(LmPortContext* port);
 BOOL LmJobStillExists(LmPortContext* port);
 void LmDiscardPendingData(LmPortContext* port);

@@ -420,9 +420,10 @@ void LmSetJobEntryName(const char* text, DWORD which, LmPortContext* port) {
   if (text == nullptr || port == nullptr) return;
   // The polling thread retires and empties the queue under the port lock.
   LmEnterLock(port);
-  if (port->job_queue_tail != nullptr) {
-    if ((which & 0x1) != 0) CopyName(port->job_queue_tail->job_identifier, text);
-    if ((which & 0x2) != 0) CopyName(port->job_queue_tail->second_name, text);
+  if (LmJobEntry* entry = port->job_queue_tail) {
+    if ((which & 0x1) != 0) CopyName(entry->job_identifier, text);
+    if ((which & 0x2) != 0) CopyName(entry->second_name, text);
+    if (text[0] != 0) CopyName(entry->identity, text);
   }
   LmLeaveLock(port);
 }
@@ -922,20 +923,24 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     if (LmHasFlags(port, kLmCancelled)) {
       cancelled_end();
     } else {
-      // Nobody flushes a network port's pending bytes once the job has
-      // ended: what the printer has not taken by the flush limit is lost,
-      // and the job with it.
-      const DWORD began = GetTickCount();
+      // Bytes of the monitor's own that the printer has not taken yet go
+      // out as the job's did, until the port gives them up (its time-out:
+      // no clock of the monitor's own ends them) or the job ends otherwise.
       while (PendingBytes(port) != 0) {
         if (LmHasFlags(port, kLmBookkeepingDone)) {
           LmFinishJobBookkeeping(port, true);
           break;
         }
-        if (LmHasFlags(port, kLmCancelled) || GetTickCount() - began >= kFlushLimit) {
+        if (LmHasFlags(port, kLmCancelled)) {
           cancelled_end();
           break;
         }
-        Sleep(kTimeoutPause);
+        DWORD written = 0;
+        if (!LmWriteWithRetry(port, nullptr, 0, &written, false, false) &&
+            PendingBytes(port) != 0 && GetLastError() != ERROR_SUCCESS) {
+          cancelled_end();
+          break;
+        }
       }
     }
     if (LmHasFlags(port, kLmOwnDocOpen)) {
@@ -945,8 +950,8 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     }
     LmEnterLock(port);
     LmUpdateJobStatus(port, 0x107, false);
-    // The printer has the job whole: from now on an idle printer that
-    // does not show it printed counts against it.
+    // The printer has the job whole: from now on what its job table says
+    // of the job goes to the spooler's record of it (LmPollNetworkJobs).
     for (LmJobEntry* e = port->job_queue_head; document_ended && e != nullptr; e = e->next) {
       if (e->job_id == port->job_id) e->flags |= kLmEntryDelivered;
     }

@@ -15,9 +15,11 @@
 
 #include <snmp/lm_snmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,34 +168,24 @@ void AnnounceStart(LmPortContext* port, LmJobEntry* entry) {
   LmPjlJobNamed(port, entry->job_id);
 }
 
-// The queued job whose row in the job table is `row` (".n"), once seen.
-LmJobEntry* EntryAtRow(LmPortContext* port, const char* row) {
-  for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
-    if (e->table_row[0] != 0 && std::strcmp(e->table_row, row) == 0) return e;
-  }
-  return nullptr;
-}
-
-// Job states of the job table's state column: printed (completed), and
-// the ends of a job that did not print.
-constexpr LONG kRowCompleted = 14;
-constexpr LONG kRowPrinted = 17;
+// Job states of the job table's state column: those in which the job
+// waits for someone at the printer (held, stopped) or goes on, the ends of
+// a job that did not print, and printed (completed).
+constexpr LONG kRowHeld = 3;
+constexpr LONG kRowPending = 4;
+constexpr LONG kRowProcessing = 5;
+constexpr LONG kRowStopped = 6;
 constexpr LONG kRowCanceled = 7;
 constexpr LONG kRowAborted = 8;
+constexpr LONG kRowCompleted = 14;
+constexpr LONG kRowPrinted = 17;
 
-// Ends a queued job the printer's table shows canceled or aborted: the
-// spooler is told it failed, and why, and it leaves the queue unprinted.
-void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
-  if (entry->node != nullptr && entry->node->printer != nullptr) {
-    std::u16string why = entry->final_state == kRowCanceled ? u"canceled at the printer"
-                                                            : u"aborted by the printer";
-    JOB_INFO_1W info{};
-    info.JobId = entry->job_id;
-    info.Status = JOB_STATUS_ERROR;
-    info.pStatus = why.data();
-    info.Priority = NO_PRIORITY;
-    SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
-  }
+// The agent's up-time counter (sysUpTime, hundredths of a second): a
+// printer that restarted counts from 0 again.
+constexpr char kUpTime[] = "1.3.6.1.2.1.1.3.0";
+
+// Takes a job out of the queue, whatever became of it.
+void Unqueue(LmPortContext* port, LmJobEntry* entry) {
   LmJobEntry** link = &port->job_queue_head;
   while (*link != nullptr && *link != entry) link = &(*link)->next;
   if (*link == nullptr) return;
@@ -202,6 +194,83 @@ void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
   while (last != nullptr && last->next != nullptr) last = last->next;
   port->job_queue_tail = last;
   LmFree(entry);
+}
+
+// Sets the spooler's record of a queued job: its status bits and the
+// words a person reads of it.
+void SetRecord(const LmJobEntry* entry, DWORD bits, std::u16string text) {
+  if (entry->node == nullptr || entry->node->printer == nullptr) return;
+  JOB_INFO_1W info{};
+  info.JobId = entry->job_id;
+  info.Status = bits;
+  info.pStatus = text.data();
+  info.Priority = NO_PRIORITY;
+  SetJobW(entry->node->printer, entry->job_id, 1, reinterpret_cast<BYTE*>(&info), 0);
+}
+
+// Ends a queued job the printer's table shows canceled or aborted: the
+// spooler is told it failed, and why, and it leaves the queue unprinted.
+void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
+  SetRecord(
+      entry, JOB_STATUS_ERROR,
+      entry->final_state == kRowCanceled ? u"canceled at the printer" : u"aborted by the printer");
+  Unqueue(port, entry);
+}
+
+bool Delivered(const LmJobEntry* entry) { return (entry->flags & kLmEntryDelivered) != 0; }
+
+// Tells the spooler what the printer's job table says of a delivered job
+// (its row's state, its row gone, the agent silent, the table unreadable),
+// once each time that changes: the job's record is all that whoever
+// waits for the job reads of it. A job held or stopped at the printer
+// waits for someone there; a printer that does not answer is offline.
+void Tell(LmJobEntry* entry, LONG what) {
+  if (entry->told == what || entry->node == nullptr || entry->node->printer == nullptr) return;
+  entry->told = what;
+  std::u16string text;
+  DWORD bits = 0;
+  switch (what) {
+    case kLmToldGone:
+      text = u"no longer listed by the printer";
+      break;
+    case kLmToldSilent:
+      text = u"the printer does not answer";
+      bits = JOB_STATUS_OFFLINE;
+      break;
+    case kLmToldNoTable:
+      text = u"the printer's job table cannot be read";
+      break;
+    case kRowHeld:
+      text = u"held at the printer";
+      bits = JOB_STATUS_USER_INTERVENTION;
+      break;
+    case kRowStopped:
+      text = u"stopped at the printer";
+      bits = JOB_STATUS_USER_INTERVENTION;
+      break;
+    case kRowPending:
+      text = u"pending at the printer";
+      break;
+    case kRowProcessing:
+      text = u"processing at the printer";
+      break;
+    default:
+      for (const char c : std::to_string(what)) text.push_back(static_cast<char16_t>(c));
+      text = u"state " + text + u" at the printer";
+      break;
+  }
+  SetRecord(entry, bits, std::move(text));
+}
+
+// Whether the spooler still has a delivered job to be followed: whoever
+// printed it may have given it up.
+bool SpoolerKeeps(const LmJobEntry* entry) {
+  if (entry->node == nullptr || entry->node->printer == nullptr) return true;
+  BYTE* info = LmReadJobInfo(entry->node->printer, entry->job_id);
+  if (info == nullptr) return false;
+  const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(info)->Status;
+  LmFree(info);
+  return (status & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) == 0;
 }
 
 }  // namespace
@@ -240,13 +309,6 @@ void LmPollOnce(LmPortContext* port) {
     if (IsNetwork(port)) {
       LmProbeDevice(port);
       if (!LmHasFlags(port, kLmHeaderPending)) LmPollNetworkJobs(port);
-      // Three looks at an idle printer, each with a look at its job table,
-      // and its table still does not show the jobs delivered to it
-      // printed: they were not.
-      if (port->idle_reports >= kLmIdleLooks && LmJobsQueued(port)) {
-        LmDropUnprintedJobs(port);
-        port->idle_reports = 0;
-      }
       return;
     }
     if (IsBidi(port)) {
@@ -304,51 +366,163 @@ int LmPollNetworkJobs(LmPortContext* port) {
   if (address == nullptr) return 0;
   int result = 0;
   LmEnterLock(port);
-  char oid[256];
-  std::snprintf(oid, sizeof oid, "%s",
-                port->job_walk_from[0] != 0 ? port->job_walk_from : kJobNameColumn);
-  // The next walk starts past the rows this one leaves behind for good:
-  // those of other jobs and of jobs the printer finished, up to the first
-  // row of a job still to be looked at again.
-  bool start_follows = true;
-  for (DWORD rows = 0; rows < kLmJobTableRows; ++rows) {
-    char value[256] = {};
-    char previous[256];
-    std::memcpy(previous, oid, sizeof previous);
-    result = LmSnmpWalkJobTable(address, value, sizeof value, oid, sizeof oid);
-    // The walk ends where the column ends, or where an answer does not
-    // move on (an agent that repeats itself never ends its table).
-    if (result == 0 || oid[0] == 0 || !LmSnmpOidAdvances(kJobEntry, previous, oid)) break;
-    const char* column = oid + std::strlen(kJobEntry) + 1;
-    if (std::strncmp(column, "4.", 2) == 0 || std::strcmp(column, "4") == 0) break;
-    // A job's row is known by its name at first sight, and from then on
-    // by its place: printers clear or change the name while the job goes.
-    const char* row = column + 1;
-    LmJobEntry* entry = value[0] != 0 ? LmFindJobEntryByJcid(value, port) : nullptr;
-    if (entry == nullptr) entry = EntryAtRow(port, row);
-    bool settled = entry == nullptr;
-    bool stop = false;
-    if (entry != nullptr) {
-      if (entry->table_row[0] == 0 && std::strlen(row) < sizeof entry->table_row)
-        std::memcpy(entry->table_row, row, std::strlen(row) + 1);
-      // The job's state: the same row of column 9.
-      std::string state_oid = std::string(kJobEntry) + ".9" + row;
-      LONG state = 0;
-      LmSnmpGetIntegerAt(address, &state, state_oid.c_str());
-      const bool printed = state == kRowCompleted || state == kRowPrinted;
-      const bool unprinted = state == kRowCanceled || state == kRowAborted;
-      if (std::strcmp(entry->job_identifier, value) == 0) {
-        AnnounceStart(port, entry);
-        stop = !printed && !unprinted;
-        if (printed) LmFlushStatusItems(port);
-      }
-      if (printed) entry->flags |= kLmEntryFinished;
-      if (unprinted) entry->final_state = state;
-      settled = printed || unprinted;
+  bool delivered = false;
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr;) {
+    LmJobEntry* next = e->next;
+    if (Delivered(e) && !SpoolerKeeps(e)) {
+      Unqueue(port, e);
+    } else {
+      delivered = delivered || Delivered(e);
     }
-    start_follows = start_follows && settled;
-    if (start_follows) std::memcpy(port->job_walk_from, oid, sizeof port->job_walk_from);
-    if (stop) break;
+    e = next;
+  }
+  // The agent silent at this look's device query: nothing is walked, and
+  // the table is walked again from its start once it answers (a printer
+  // that restarted may have lost its jobs, or listed them anew).
+  if (LmHasFlags(port, kLmNoAnswer)) {
+    port->agent_was_silent = 1;
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+      if (Delivered(e)) Tell(e, kLmToldSilent);
+    }
+    LmLeaveLock(port);
+    LmFreeA(address);
+    return 0;
+  }
+  bool went_back = port->agent_was_silent != 0;
+  port->agent_was_silent = 0;
+  if (delivered) {
+    LONG ticks = 0;
+    if (LmSnmpGetIntegerAt(address, &ticks, kUpTime) != 0) {
+      const DWORD now = static_cast<DWORD>(ticks);
+      if (port->up_time_known != 0 && now < port->up_time) went_back = true;
+      port->up_time = now;
+      port->up_time_known = 1;
+    }
+  }
+  if (went_back) port->job_walk_from[0] = 0;
+
+  std::vector<LmJobEntry*> met;
+  auto was_met = [&met](const LmJobEntry* e) {
+    return std::find(met.begin(), met.end(), e) != met.end();
+  };
+  bool failed = false;  // the table could not be read at this look
+  bool capped = false;  // the walk stopped at its most rows
+  for (int pass = 0; pass < 2; ++pass) {
+    met.clear();
+    const bool from_start = port->job_walk_from[0] == 0;
+    char oid[256];
+    std::snprintf(oid, sizeof oid, "%s", from_start ? kJobNameColumn : port->job_walk_from);
+    // The next walk starts past the rows this one leaves behind for good:
+    // those of other jobs and of jobs the printer finished, up to the first
+    // row of a job still to be looked at again.
+    bool start_follows = true;
+    DWORD rows = 0;  // rows of the column read
+    for (;;) {
+      if (rows == kLmJobTableRows) {
+        capped = true;
+        break;
+      }
+      char value[256] = {};
+      char previous[256];
+      std::memcpy(previous, oid, sizeof previous);
+      const int outcome = LmSnmpGetNextOutcome(address, value, sizeof value, oid, sizeof oid);
+      result = outcome == LM_SNMP_REQUEST_OK ? 1 : 0;
+      if (outcome != LM_SNMP_REQUEST_OK) {
+        // Unanswered, or refused from the column's start (past the start
+        // a refusal is the end of the agent's objects): not read.
+        failed = rows == 0 && (outcome == LM_SNMP_REQUEST_NO_ANSWER || from_start);
+        break;
+      }
+      // The walk ends where the column ends, or where an answer does not
+      // move on (an agent that repeats itself never ends its table).
+      if (oid[0] == 0 || !LmSnmpOidAdvances(kJobNameColumn, previous, oid)) break;
+      ++rows;
+      const char* row = oid + std::strlen(kJobNameColumn);
+      // The row's job: the first row of the walk that carries a queued
+      // job's identifier, or that stands at the number of its row with an
+      // empty name (printers clear it while the job goes). A row at that
+      // number with another name is another job's: the job's row is gone.
+      // Later rows with the identifier are other jobs.
+      LmJobEntry* entry = nullptr;
+      for (LmJobEntry* e = port->job_queue_head; e != nullptr && entry == nullptr; e = e->next) {
+        if (was_met(e)) continue;
+        const bool at_number = e->table_row[0] != 0 && std::strcmp(e->table_row, row) == 0;
+        const bool named = std::strlen(value) >= 10 && std::strcmp(value, e->identity) == 0;
+        if (named || (at_number && value[0] == 0)) {
+          entry = e;
+        } else if (at_number) {
+          e->table_row[0] = 0;
+        }
+      }
+      bool settled = entry == nullptr;
+      if (entry != nullptr) {
+        met.push_back(entry);
+        if (std::strlen(row) < sizeof entry->table_row) {
+          std::memcpy(entry->table_row, row, std::strlen(row) + 1);
+        }
+        entry->row_seen = 1;
+        // The job's state: the same row of column 9.
+        const std::string state_oid = std::string(kJobEntry) + ".9" + row;
+        LONG state = 0;
+        if (LmSnmpGetIntegerAt(address, &state, state_oid.c_str()) != 0) {
+          const bool printed = state == kRowCompleted || state == kRowPrinted;
+          const bool unprinted = state == kRowCanceled || state == kRowAborted;
+          if (entry->job_identifier[0] != 0 && std::strcmp(entry->job_identifier, value) == 0) {
+            // The printer reports the job for the first time.
+            AnnounceStart(port, entry);
+            if (printed) LmFlushStatusItems(port);
+          }
+          if (printed) entry->flags |= kLmEntryFinished;
+          if (unprinted) entry->final_state = state;
+          if (!printed && !unprinted && Delivered(entry)) Tell(entry, state);
+          settled = printed || unprinted;
+        }
+      }
+      start_follows = start_follows && settled;
+      if (start_follows) std::memcpy(port->job_walk_from, oid, sizeof port->job_walk_from);
+      // Every queued job's row found: the rows after them are other jobs.
+      bool all_met = true;
+      for (LmJobEntry* e = port->job_queue_head; e != nullptr && all_met; e = e->next) {
+        all_met = was_met(e);
+      }
+      if (all_met) break;
+    }
+    // A walk that found no row past where it starts, while a job's row was
+    // there before: when no row is left at the start either, the table went
+    // back, and it is walked again from its start at once.
+    bool missing = false;
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+      missing = missing || (e->row_seen != 0 && !was_met(e));
+    }
+    if (pass == 0 && !from_start && rows == 0 && !failed && missing) {
+      char name[256] = {};
+      if (LmSnmpGetString(address, name, sizeof name, port->job_walk_from) == 0) {
+        port->job_walk_from[0] = 0;
+        continue;
+      }
+    }
+    break;
+  }
+  // A row seen before and not found by a walk that read the table is gone.
+  if (!failed && !capped) {
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+      if (e->row_seen == 0 || was_met(e)) continue;
+      e->table_row[0] = 0;
+      if (Delivered(e)) Tell(e, kLmToldGone);
+    }
+  }
+  // A table that cannot be read while the agent answers its device query:
+  // the delivered jobs are not followed, and end as delivered.
+  if (failed && delivered) {
+    if (++port->unreadable_looks >= kLmUnreadableTableLooks) {
+      for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+        if (!Delivered(e)) continue;
+        Tell(e, kLmToldNoTable);
+        e->flags |= kLmEntryFinished;
+      }
+    }
+  } else {
+    port->unreadable_looks = 0;
   }
   LmFlushStatusItems(port);
   // Jobs the printer canceled or aborted end as not printed.

@@ -18,9 +18,14 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port);
 // One cycle's work with the I/O mutex held, and the end of polling.
 void LmPollOnce(LmPortContext* port);
 void LmEndPolling(LmPortContext* port);
-// The job table of a network printer read over SNMP: jobs the printer
-// reports started and finished, walked from where the last walk left the
-// rows that need no second look. The result of the last SNMP request.
+// The job table of a network printer read over SNMP at one look: each
+// queued job's own row (known by the job's identifier; its number stands
+// in while the row's name is empty), walked from where the last walk left
+// the rows that need no second look, or from the table's start when the
+// table went back (the agent silent and answering again, its up-time
+// counter lower, no row left where the walk starts). What the row says of
+// a delivered job goes to the spooler's record of it; its final states
+// end it. The result of the last SNMP request.
 int LmPollNetworkJobs(LmPortContext* port);
 // Rows of the job table one poll reads at most.
 constexpr DWORD kLmJobTableRows = 256;
@@ -31,9 +36,14 @@ constexpr DWORD kLmJobTableRows = 256;
 // the column's start.
 void LmFindJobTableEnd(LmPortContext* port);
 
-// Looks at an idle printer, in a row, after which the jobs it was sent
-// and has not reported are taken as not printed.
+// Reports of an idle local printer, in a row, after which the jobs it was
+// sent and has not reported are taken as done.
 constexpr DWORD kLmIdleLooks = 3;
+// Looks in a row, once a job is delivered, whose walk of a network
+// printer's job table was refused or went unanswered while its agent
+// answered the device query: the table cannot be read, and the jobs
+// delivered to the printer are not followed.
+constexpr DWORD kLmUnreadableTableLooks = 2;
 
 // The cycle lengths (ms): during a job, with jobs queued, idle.
 constexpr DWORD kLmPollJobCycle = 3000;

@@ -506,6 +506,12 @@ DWORD WriteTrying(LmPortContext* port, const BYTE* data, DWORD length, bool* fai
     if (!ok && IsUsb(port)) {
       return 0;  // a USB port that refuses is not asked again
     }
+    // Nor a network port that gave the printer up (its time-out) or lost
+    // its connection: asking again would only fail again.
+    if (!ok && (port->port_kind & kLmPortNetwork) != 0 &&
+        (*error == ERROR_TIMEOUT || *error == WSAECONNRESET)) {
+      return 0;
+    }
   }
   return 0;
 }

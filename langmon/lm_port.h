@@ -53,13 +53,27 @@ struct LmJobEntry {
   LmPrinterNode* node;
   DWORD flags;  // kLmEntryStartPublished, kLmEntryFinished, ...
   LmJobEntry* next;
-  // The job's row in a network printer's job table, from when it was first
-  // seen there (".n", the index arcs after the column): the row is
-  // followed by its place, whatever its name says later.
+  // The job's identifier as its header named it (kept when the entry's
+  // job identifier is cleared at its first report): a network printer's
+  // job table lists the job under it.
+  char identity[kLmNameChars + 1];
+  // The job's row in a network printer's job table (".n", the index arcs
+  // after the column): the first row that carried the identifier; its
+  // number stands in for the job while that row's name is empty. Empty
+  // before the job is listed and once its row is gone.
   char table_row[40];
   // The row's final state when it is not printed (canceled, aborted).
   LONG final_state;
+  // What the spooler was last told of the job from the table
+  // (kLmToldNothing, a row state, or one of the kLmTold values below).
+  LONG told;
+  // The row was seen at some look: a look without it finds it gone.
+  DWORD row_seen;
 };
+constexpr LONG kLmToldNothing = 0;
+constexpr LONG kLmToldGone = -1;
+constexpr LONG kLmToldSilent = -2;
+constexpr LONG kLmToldNoTable = -3;
 constexpr DWORD kLmEntryStartPublished = 0x1;
 constexpr DWORD kLmEntryFinished = 0x8;
 // Every byte of the job reached the printer (its port's document ended
@@ -186,6 +200,14 @@ struct LmPortContext {
   // of earlier jobs, which the walk need not read again (empty: the
   // column's start). Used with the port's lock held.
   char job_walk_from[256];
+  // The job-table walk's memory between looks (the polling thread's): the
+  // agent was silent at the last look; the agent's up-time counter then
+  // (hundredths of a second) and whether it was read; looks in a row
+  // whose walk failed while the agent answered, once a job was delivered.
+  DWORD agent_was_silent;
+  DWORD up_time;
+  DWORD up_time_known;
+  DWORD unreadable_looks;
 };
 
 inline LONG LmPollWord(const LONG volatile* word) {

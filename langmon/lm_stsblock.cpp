@@ -401,15 +401,10 @@ bool LmApplyPrinterState(LmStatusBlock* block, LmPortContext* port) {
       }
     }
     if ((port->port_kind & kLmPortNetwork) != 0) {
-      // A network printer idle while the oldest job sent to it is there
-      // whole: a look counted; the polling thread ends the jobs its table
-      // does not show printed once it has looked at it as often
-      // (LmPollOnce). A job still going out gives an idle printer no say.
-      LmEnterLock(port);
-      const LmJobEntry* oldest = port->job_queue_head;
-      const bool delivered = oldest != nullptr && (oldest->flags & kLmEntryDelivered) != 0;
-      LmLeaveLock(port);
-      port->idle_reports = delivered ? port->idle_reports + 1 : 0;
+      // What became of the jobs sent to a network printer only its job
+      // table says (LmPollNetworkJobs): that it is idle says nothing of
+      // them.
+      port->idle_reports = 0;
     } else if (LmJobsQueued(port) && !in_job) {
       // A printer idle three times in a row while jobs wait has printed
       // them (or lost them): their bookkeeping ends.

@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +306,82 @@ TEST_F(RoadTest, APrinterThatHasTheWholeJobHasItHoweverItLeaves) {
   }
 }
 
+// Once the printer has a job, its job table says what became of it: the
+// job's own row (the first that carries its identifier) ends it, whatever a
+// second row of the identifier says, also when the printer restarted and
+// lists it again; meanwhile the spooler's record of the job says what the
+// table shows (held at the printer, the printer silent). A table the agent
+// refuses ends the job as delivered, and says so.
+TEST_F(RoadTest, TheJobsOwnRowInThePrintersTableEndsIt) {
+  using Phase = PrinterSimulator::Phase;
+  struct Row {
+    const char* name;
+    std::function<void(PrinterSimulator&)> arrange;
+    DWORD end;            // the job's status at its end
+    std::u16string seen;  // what its record said while it waited
+    std::u16string last;  // what its record says at its end
+  } rows[] = {
+      {"held, then printed; a second row of it canceled",
+       [](PrinterSimulator& p) {
+         p.SetSecondRow({7});
+         p.AfterJob(0, {{.looks = 3, .row = 3}});
+       },
+       JOB_STATUS_COMPLETE, u"held at the printer", u"held at the printer"},
+      {"canceled while a second row of it printed",
+       [](PrinterSimulator& p) {
+         p.SetSecondRow({17});
+         p.AfterJob(0, {{.looks = 2}});
+         p.SetJobRowStates({7});
+       },
+       JOB_STATUS_ERROR, u"processing at the printer", u"canceled at the printer"},
+      {"listed again on a lower row after a restart",
+       [](PrinterSimulator& p) {
+         p.SnmpOldJobs(5);
+         p.AfterJob(
+             0,
+             {Phase{.looks = 2},
+              Phase{.looks = 3, .silent = true, .restart = true, .others = {17}, .relisted = true},
+              Phase{.looks = 2}});
+       },
+       JOB_STATUS_COMPLETE, u"the printer does not answer", u"processing at the printer"},
+      {"job table refused",
+       [](PrinterSimulator& p) { p.SetJobTableAnswer(PrinterSimulator::TableAnswer::kRefused); },
+       JOB_STATUS_COMPLETE, u"", u"the printer's job table cannot be read"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::ShutdownSpoolerPorts();
+    printer_ = std::make_unique<PrinterSimulator>();
+    // Its device ID asked is a status look, by which the printer paces
+    // what it does with the job.
+    printer_->SnmpDeviceIdAt(kDeviceIdOid);
+    printer_->SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+    row.arrange(*printer_);
+    PutDword(
+        std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + kLmMonitorName,
+        u"SnmpAgentPort", printer_->SnmpPort());
+    AddPort(printer_->Port());
+    const DWORD id = Spool(PclXlJob(2000));
+    ASSERT_TRUE(ctl::DespoolJob(id).sent);
+    std::set<std::u16string> said;
+    DWORD status = 0;
+    ctl::SpooledJob job;
+    for (const ULONGLONG began = GetTickCount64();
+         status == 0 && GetTickCount64() - began < 600000;) {
+      status = ctl::AwaitJobEnd(id, 1000);
+      if (ctl::FindSpooledJob(id, job)) said.insert(job.status_text);
+    }
+    EXPECT_NE(status & row.end, 0u) << status;
+    if (!row.seen.empty()) {
+      EXPECT_EQ(said.count(row.seen), 1u);
+    }
+    ASSERT_TRUE(ctl::FindSpooledJob(id, job));
+    EXPECT_EQ(job.status_text, row.last);
+    // Done with: the port is free for the next.
+    EXPECT_EQ(ctl::OpenPortDocuments(), 0);
+  }
+}
+
 TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
   std::uint16_t closed = 0;
   {
@@ -331,7 +409,6 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
       {"noSuchName", [](PrinterSimulator&) {}},
       {"an INTEGER for the text", [](PrinterSimulator& p) { p.SnmpInteger(kDeviceIdOid, 7); }},
   };
-  constexpr DWORD kStallLimit = 20000;
   size_t index = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -341,8 +418,7 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
     const std::string job = PclXlJob(1000);
     const DWORD id = Spool(job);
     const ULONGLONG began = GetTickCount64();
-    auto sending =
-        std::async(std::launch::async, [id] { return ctl::DespoolJob(id, kStallLimit); });
+    auto sending = std::async(std::launch::async, [id] { return ctl::DespoolJob(id); });
     // A monitor that asks as fast as the data is offered moves no clock:
     // the flood is cut off by silencing the agent, so that the job ends.
     bool flooded = false;

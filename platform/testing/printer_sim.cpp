@@ -369,6 +369,94 @@ void PrinterSimulator::SetJobRowStates(const std::vector<long>& states) {
   if (!states.empty()) job_row_states_ = states;
 }
 
+void PrinterSimulator::SetSecondRow(const std::vector<long>& states) {
+  std::lock_guard guard(lock_);
+  second_row_states_ = states;
+}
+
+void PrinterSimulator::SetJobTableAnswer(TableAnswer answer) {
+  std::lock_guard guard(lock_);
+  table_answer_ = answer;
+}
+
+void PrinterSimulator::AfterJob(size_t index, const std::vector<Phase>& phases) {
+  std::lock_guard guard(lock_);
+  phases_[index] = phases;
+}
+
+void PrinterSimulator::EndRow(const std::string& row, const std::vector<long>& states) {
+  if (row.empty() || states.empty()) return;
+  const std::string state = job_table_oid_ + ".9" + row;
+  snmp_numbers_[state] = states.front();
+  if (states.size() > 1) {
+    row_scripts_[state] = states;
+  } else {
+    row_scripts_.erase(state);
+  }
+}
+
+void PrinterSimulator::RunPhases(size_t index) {
+  std::vector<Phase> phases;
+  PrinterStatusBlock normal;
+  {
+    std::lock_guard guard(lock_);
+    const auto found = phases_.find(index);
+    if (found == phases_.end()) return;
+    phases = found->second;
+    normal = status_;
+  }
+  for (const Phase& phase : phases) {
+    size_t until = 0;
+    {
+      std::lock_guard guard(lock_);
+      if (phase.restart) {
+        // Everything under the table goes, as a printer's memory does.
+        const std::string prefix = job_table_oid_ + ".";
+        auto under = [&prefix](const std::string& key) { return key.rfind(prefix, 0) == 0; };
+        for (auto it = snmp_texts_.begin(); it != snmp_texts_.end();)
+          it = under(it->first) ? snmp_texts_.erase(it) : std::next(it);
+        for (auto it = snmp_numbers_.begin(); it != snmp_numbers_.end();)
+          it = under(it->first) ? snmp_numbers_.erase(it) : std::next(it);
+        row_scripts_.clear();
+        clear_when_read_.clear();
+        job_rows_ = 0;
+        job_row_.clear();
+        second_row_.clear();
+        if (!phase.keep_up_time) up_time_base_ = device_id_looks_;
+        for (long state : phase.others) {
+          const std::string row = "." + std::to_string(++job_rows_);
+          snmp_texts_[job_table_oid_ + ".3" + row] =
+              "0300000000000000" + std::to_string(20000000 + job_rows_);
+          snmp_numbers_[job_table_oid_ + ".9" + row] = state;
+        }
+        if (phase.relisted) {
+          job_row_ = "." + std::to_string(++job_rows_);
+          snmp_texts_[job_table_oid_ + ".3" + job_row_] = job_identifier_;
+        }
+      }
+      if (!job_row_.empty()) snmp_numbers_[job_table_oid_ + ".9" + job_row_] = phase.row;
+      status_ = phase.has_status ? phase.status : normal;
+      phase_silent_ = phase.silent;
+      until = device_id_looks_ + phase.looks;
+    }
+    for (;;) {
+      {
+        std::lock_guard guard(lock_);
+        if (device_id_looks_ >= until || released_) break;
+      }
+      pollfd fds[2] = {{wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
+      const int held = SendHeldSnmp();
+      if (GatedPoll(fds, 2, held < 0 ? 20 : held) < 0 && errno != EINTR) return;
+      if (fds[0].revents != 0) return;  // the printer goes away
+      if ((fds[1].revents & POLLIN) != 0) AnswerSnmp();
+    }
+  }
+  std::lock_guard guard(lock_);
+  status_ = normal;
+  phase_silent_ = false;
+  EndRow(job_row_, job_row_states_);
+}
+
 void PrinterSimulator::ClearRowIdentifierWhenRead() {
   std::lock_guard guard(lock_);
   clear_row_identifier_ = true;
@@ -434,6 +522,11 @@ std::string PrinterSimulator::ReplyTo(const std::string& request) {
       snmp_texts_[job_table_oid_ + ".3" + job_row_] = job_identifier_;
       snmp_numbers_[job_table_oid_ + ".9" + job_row_] = 5;
       if (clear_row_identifier_) clear_when_read_[job_table_oid_ + ".3" + job_row_] = true;
+      if (!second_row_states_.empty()) {
+        second_row_ = "." + std::to_string(++job_rows_);
+        snmp_texts_[job_table_oid_ + ".3" + second_row_] = job_identifier_;
+        snmp_numbers_[job_table_oid_ + ".9" + second_row_] = 5;
+      }
     }
   } else if (is("@PJL USTATUSOFF")) {
     ustatus_device_ = ustatus_job_ = false;
@@ -540,6 +633,11 @@ void PrinterSimulator::Release() {
   released_ = true;
   stall_after_ = 0;
   never_close_ = false;
+  const int receive_buffer = pace_.receive_buffer;
+  pace_ = Pace{};
+  pace_.receive_buffer = receive_buffer;
+  phases_.clear();
+  changed_.notify_all();
 }
 
 bool PrinterSimulator::Released() {
@@ -598,16 +696,35 @@ void PrinterSimulator::AnswerSnmp() {
     return;
   }
   Ber list{body, n};
-  std::string varbinds;
-  long status = 0, index = 0, position = 0;
+  std::vector<std::vector<unsigned long>> asked_list;
   while (list.left > 0) {
-    ++position;
     if (!list.Take(0x30, &body, &n)) return;
     Ber bind{body, n};
     const unsigned char* oid = nullptr;
     size_t oid_length = 0;
     if (!bind.Take(0x06, &oid, &oid_length)) return;
-    std::vector<unsigned long> asked = ReadOid(oid, oid_length);
+    asked_list.push_back(ReadOid(oid, oid_length));
+  }
+  const std::vector<unsigned long> device_id_arcs =
+      device_id_oid_.empty() ? std::vector<unsigned long>{} : Arcs(device_id_oid_);
+  if (phase_silent_) {
+    // Silent while it restarts: asked for its device ID, a look passes.
+    for (const auto& asked : asked_list) {
+      if (!next && !device_id_arcs.empty() && asked == device_id_arcs) ++device_id_looks_;
+    }
+    return;
+  }
+  const std::vector<unsigned long> table_arcs =
+      job_table_oid_.empty() ? std::vector<unsigned long>{} : Arcs(job_table_oid_);
+  auto in_table = [&table_arcs](const std::vector<unsigned long>& arcs) {
+    return !table_arcs.empty() && arcs.size() > table_arcs.size() &&
+           std::equal(table_arcs.begin(), table_arcs.end(), arcs.begin());
+  };
+  static const std::string kUpTimeOid = "1.3.6.1.2.1.1.3.0";
+  std::string varbinds;
+  long status = 0, index = 0, position = 0;
+  for (std::vector<unsigned long> asked : asked_list) {
+    ++position;
     // The answering entry: the OID itself, or for GetNext the first after it.
     std::string found;
     std::vector<unsigned long> found_arcs;
@@ -623,11 +740,26 @@ void PrinterSimulator::AnswerSnmp() {
       for (const auto& entry : snmp_texts_) consider(entry.first);
       for (const auto& entry : snmp_numbers_) consider(entry.first);
       if (!device_id_oid_.empty()) consider(device_id_oid_);
+      if (!job_table_oid_.empty()) consider(kUpTimeOid);
+    }
+    // The job table kept from the agent's view, broken or silent.
+    if (table_answer_ != TableAnswer::kAnswer && (in_table(asked) || in_table(found_arcs))) {
+      if (table_answer_ == TableAnswer::kSilent) return;
+      found.clear();
+      if (status == 0) {
+        status = table_answer_ == TableAnswer::kRefused ? 2 : 5;  // noSuchName, genErr
+        index = position;
+      }
     }
     std::string value;
     if (!found.empty() && found == device_id_oid_ && !next) ++device_id_looks_;
     if (!found.empty() && found == device_id_oid_) {
       value = Tlv(0x04, has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_);
+    } else if (!found.empty() && found == kUpTimeOid) {
+      // Three seconds (300 hundredths) a look, a TimeTicks value.
+      const std::string ticks =
+          Integer(static_cast<long>((device_id_looks_ - up_time_base_) * 300));
+      value = Tlv(0x43, ticks.substr(2));
     } else if (found.empty()) {
       if (status == 0) {
         status = 2;  // noSuchName
@@ -734,6 +866,14 @@ void PrinterSimulator::Run() {
       if (fd >= 0) {
         Serve(fd);
         ::close(fd);
+        size_t index = 0;
+        bool whole = false;
+        {
+          std::lock_guard guard(lock_);
+          index = jobs_.size() - 1;
+          whole = whole_;
+        }
+        if (whole) RunPhases(index);
       }
     }
   }
@@ -763,6 +903,7 @@ void PrinterSimulator::Serve(int fd) {
     ustatus_device_ = ustatus_job_ = false;
     job_identifier_.clear();
     job_row_.clear();
+    second_row_.clear();
   }
   unsigned display_sent = 0;
   {
@@ -793,6 +934,7 @@ void PrinterSimulator::Serve(int fd) {
   };
   std::string end = "closed";
   bool peer_done = false;
+  bool whole = false;  // the job came to its end
   bool closed_in_order = false;
   for (;;) {
     const bool stalled = stall_after != 0 && job.size() >= stall_after && !Released();
@@ -806,14 +948,17 @@ void PrinterSimulator::Serve(int fd) {
       paused = false;
       set_paused_status(false);
     }
-    // What the pace allows now.
+    // What the pace allows now (anything, once released).
+    const bool paced = !Released();
     size_t allowed = sizeof buffer;
-    if (pace.bytes_per_look != 0 && first_byte) {
+    if (paced && pace.bytes_per_look != 0 && first_byte) {
       const size_t due = (now - first_byte_look + 1) * pace.bytes_per_look;
       allowed = due > job.size() ? std::min(allowed, due - job.size()) : 0;
     }
-    if (burst_end != 0) allowed = std::min(allowed, burst_end - std::min(burst_end, job.size()));
-    const bool pacing = paused || allowed == 0;
+    if (paced && burst_end != 0) {
+      allowed = std::min(allowed, burst_end - std::min(burst_end, job.size()));
+    }
+    const bool pacing = paced && (paused || allowed == 0);
     // While stalled or holding, only the wake-up pipe and the SNMP socket
     // are watched (with a short wait, so that Release is seen).
     // What the printer says unasked: a new state to a subscriber, and what
@@ -873,11 +1018,12 @@ void PrinterSimulator::Serve(int fd) {
       peer_done = true;
       if (got < 0) end = "reset";
       // The job has come whole: the printer takes it, and its row says so.
+      // A printer that goes on with it (AfterJob) says so later.
       std::lock_guard guard(lock_);
-      if (got == 0 && !job_row_.empty()) {
-        const std::string state = job_table_oid_ + ".9" + job_row_;
-        snmp_numbers_[state] = job_row_states_.front();
-        if (job_row_states_.size() > 1) row_scripts_[state] = job_row_states_;
+      if (got == 0) {
+        if (phases_.count(jobs_.size()) == 0) EndRow(job_row_, job_row_states_);
+        EndRow(second_row_, second_row_states_);
+        whole = true;
       }
       continue;
     }
@@ -953,6 +1099,7 @@ void PrinterSimulator::Serve(int fd) {
   jobs_.push_back(std::move(job));
   ends_.push_back(end);
   changed_.notify_all();
+  whole_ = whole;
 }
 
 }  // namespace vorn::testing

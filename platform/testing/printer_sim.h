@@ -129,6 +129,48 @@ class PrinterSimulator {
   // The identifier of the job's row is cleared once the row has been read,
   // as some printers do while a job comes (its row is known by its place).
   void ClearRowIdentifierWhenRead();
+  // A second row carrying a job's identifier, right after its own (a
+  // stored or reprinted copy, as printers list them), processing while the
+  // job comes and showing `states` once it has come whole (one per request
+  // for it, the last kept).
+  void SetSecondRow(const std::vector<long>& states);
+  // How the agent answers requests for the job table's objects (with a job
+  // table set): as any other, refused with noSuchName (an SNMP view that
+  // leaves the table out), with genErr, or not at all.
+  enum class TableAnswer { kAnswer, kRefused, kError, kSilent };
+  void SetJobTableAnswer(TableAnswer answer);
+  // With a job table, the agent also answers its up-time counter
+  // (sysUpTime, 1.3.6.1.2.1.1.3.0): three seconds for each status look
+  // since it started, or since a restart (Phase).
+  //
+  // What the printer does once a job has come whole, before its row shows
+  // the job's end (SetJobRowStates) and it takes the next connection (a
+  // printer takes one at a time; the next waits in its backlog): phases
+  // one after the other, each `looks` status looks long (requests for its
+  // device ID, which the language monitor makes every few seconds, so that
+  // minutes of printing take the same few looks whatever the machine's
+  // speed). Meanwhile the job's own row shows `row`, its status block
+  // `status` (with `has_status`), and with `silent` its agent answers
+  // nothing (its device ID asked counts as a look all the same). A phase
+  // with `restart` begins with the printer restarting: its job table
+  // emptied, its up-time counter back at 0 unless `keep_up_time`, then rows
+  // of other hosts' jobs appended (one for each state in `others`) and,
+  // with `relisted`, the job listed again under its own identifier on a
+  // row after them (its row from then on).
+  struct Phase {
+    size_t looks = 0;
+    long row = 5;
+    bool has_status = false;
+    PrinterStatusBlock status{};
+    bool silent = false;
+    bool restart = false;
+    bool keep_up_time = false;
+    std::vector<long> others{};
+    bool relisted = false;
+  };
+  // The phases of the job that comes `index`-th (from 0).
+  void AfterJob(size_t index, const std::vector<Phase>& phases);
+
   // After `answered` SNMP requests have been answered, every later one is
   // refused with noSuchName, or with `silent` left unanswered.
   void SnmpFailAfter(size_t answered, bool silent);
@@ -179,6 +221,11 @@ class PrinterSimulator {
   void SetPace(const Pace& pace);
   void NeverClose();
   void ResetAtEnd();
+  // Ends the faults above, the pace and what the printer does once it has
+  // a job (AfterJob), for the job under way and those to come: a test that
+  // has its verdict on the sender lets the printer read to the end, so
+  // that it keeps what the sender left it whatever the sender did (the
+  // printer's looks stop with the sender's status queries).
   void Release();
   void GreetWith(const std::string& bytes);
 
@@ -204,6 +251,12 @@ class PrinterSimulator {
   std::string ReplyTo(const std::string& request);
   std::string DeviceStatusReply(const char* kind);
   void AnswerSnmp();
+  // The phases of the job that just came whole (index `index`), then its
+  // row's end.
+  void RunPhases(size_t index);
+  // Sets the states a job's row shows once the job has come whole. Called
+  // with lock_ held.
+  void EndRow(const std::string& row, const std::vector<long>& states);
   // Sends a held SNMP answer once it is due; the poll wait until then (ms,
   // -1: none held).
   int SendHeldSnmp();
@@ -273,6 +326,13 @@ class PrinterSimulator {
   bool reset_at_end_ = false;
   std::string job_identifier_;  // of the job connected now
   std::string job_row_;         // its row in the job table (".n"), once listed
+  std::string second_row_;      // the second row carrying its identifier
+  std::vector<long> second_row_states_;
+  TableAnswer table_answer_ = TableAnswer::kAnswer;
+  std::map<size_t, std::vector<Phase>> phases_;  // by job index
+  bool phase_silent_ = false;
+  bool whole_ = false;       // the last job served came to its end
+  size_t up_time_base_ = 0;  // the look the up-time counter counts from
   // Subscriptions of the job connected now.
   bool ustatus_device_ = false;
   bool ustatus_job_ = false;

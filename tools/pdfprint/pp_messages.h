@@ -40,6 +40,9 @@ class LibraryMessages {
   // False when the standard error cannot be taken (it then stays as it is).
   bool Start();
   void Stop();
+  // The standard error as it was before Start (the standard error itself
+  // when not taken): for a line written from a signal's handler.
+  int CallersError() const { return saved_ >= 0 ? saved_ : 2; }
 
   // Hands a library's line to the one that runs, if one does: for the
   // libraries that report through a function of the command's rather than

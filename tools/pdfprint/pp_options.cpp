@@ -271,7 +271,9 @@ const ValueOption kValueOptions[] = {
        return pp_ParsePort(o.port, host, port);
      }},
     {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing for that "
-     "long (it has two minutes more to report the job printed)", "1 to 3600", "60", kBoth, {},
+     "long while it reports idle or nothing (a printer printing another job or out of paper is "
+     "waited for); once it has the job, stop waiting for it printed when for that long it reports "
+     "idle or nothing and says nothing new of the job (exit status 3)", "1 to 3600", "60", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
@@ -488,7 +490,7 @@ std::string pp_HelpText() {
       "\n"
       "A progress line per page goes to the terminal; the summary gives pages, bytes and time.\n"
       "Exit status: 0 when the whole job was written, 1 when printing failed, 2 for a bad command "
-      "line.\n";
+      "line,\n3 when a printer took the job but did not report it printed (not to be sent again).\n";
   return text;
 }
 

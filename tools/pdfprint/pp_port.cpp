@@ -8,6 +8,9 @@
 #include <platform/win32.h>
 #include <snmp/lm_snmp.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,13 +39,15 @@ constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\P
 constexpr const char16_t* kCommunityKey = u"SOFTWARE\\Vorn\\Status Monitor";
 constexpr const char16_t* kCommunitySlot = u"IvdubfvIM";
 constexpr BYTE kCommunitySelection[] = {'I', 'v', 'd', 'u', 'b', 'f', 'v', 'I', 'M'};
-// The language monitor ends a job the printer took but never reports
-// after this long (platform clock, milliseconds); the command waits that
-// and its own time-out before it gives the job up.
-constexpr DWORD kMonitorReportWait = 120000;
 // How often the command looks at what the printer reports while the job
-// goes (platform clock, milliseconds).
+// goes, and at its job's record once the printer has it (platform clock,
+// milliseconds).
 constexpr DWORD kWatchStep = 500;
+constexpr DWORD kLookStep = 1000;
+// A job delivered to a printer that follows it and did not report it printed.
+constexpr char kUnconfirmedLine[] =
+    ": the job was delivered, but the printer did not report it printed (whether it printed is "
+    "not known); ";
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -224,30 +230,56 @@ bool OwnModel(const std::string& deviceId) {
 // printer's job table.
 constexpr char kFrame[] = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
 
+// What an interruption says once the job is delivered (empty before):
+// made beforehand, so that the signal's handler only writes it.
+char g_delivered_line[512];
+std::atomic<size_t> g_delivered_length{0};
+std::atomic<int> g_delivered_fd{STDERR_FILENO};
+
 // Ends the connection of the job going out with a reset when the command
 // is interrupted, so that the printer does not print a job cut short as a
-// whole one; then ends as the signal would have.
+// whole one; once the job is delivered there is nothing to cut, and the
+// command says that the printer may still print it. Then it ends as the
+// signal would have.
 void AbortAndEnd(int signal) {
+  // Said once, whichever of the signals (a Ctrl-C, and the end of the
+  // watch that it ends too) comes first.
+  const size_t length = g_delivered_length.exchange(0);
+  if (length != 0) (void)!::write(g_delivered_fd.load(), g_delivered_line, length);
   ctl::AbortPortConnections();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-// While a job goes out: interruptions, and the end of the command that
-// watches this one (pp_budget.h), abort the connection.
+// While a job goes out and the command waits for it: interruptions, and
+// the end of the command that watches this one (pp_budget.h), end it as
+// AbortAndEnd says. An interruption the command's caller had ignored stays
+// ignored (a command started in the background, or under nohup).
 class InterruptionsAbort {
  public:
   InterruptionsAbort() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) saved_[i] = std::signal(kSignals[i], AbortAndEnd);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      saved_[i] = std::signal(kSignals[i], AbortAndEnd);
+      if (saved_[i] == SIG_IGN) std::signal(kSignals[i], SIG_IGN);
+    }
     ::prctl(PR_GET_PDEATHSIG, &death_signal_);
     if (death_signal_ != 0) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   }
   ~InterruptionsAbort() {
+    g_delivered_length = 0;
     if (death_signal_ != 0) ::prctl(PR_SET_PDEATHSIG, death_signal_);
     for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], saved_[i]);
   }
   InterruptionsAbort(const InterruptionsAbort&) = delete;
   InterruptionsAbort& operator=(const InterruptionsAbort&) = delete;
+
+  // From now on an interruption says this line, on `fd`.
+  static void Delivered(const std::string& line, int fd) {
+    const size_t length = std::min(line.size(), sizeof g_delivered_line);
+    std::memcpy(g_delivered_line, line.data(), length);
+    g_delivered_fd = fd;
+    g_delivered_length = length;
+  }
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -258,6 +290,9 @@ class InterruptionsAbort {
 // Port states as the spooler names them; 0 is no state at all (nothing
 // reported, or nothing to report).
 constexpr DWORD kPaperOut = 3;
+constexpr DWORD kWarmingUp = 11;
+// The bit of the third status word of a printing printer.
+constexpr DWORD kPrintingBit = 0x10;
 std::string PortStatusText(DWORD status) {
   static constexpr const char* kTexts[] = {"",
                                            "Offline",
@@ -325,6 +360,29 @@ class StatusManager {
     return {};
   }
 
+  // The printer's state as the monitor published it: its three status
+  // words (all 0 when it published none).
+  std::array<DWORD, 3> Words() const {
+    std::array<DWORD, 3> words{};
+    BYTE item[12] = {};
+    if (get_ != nullptr && get_(printer_.c_str(), "PrinterStatus", item, sizeof item) == 12)
+      std::memcpy(words.data(), item, sizeof item);
+    return words;
+  }
+
+  // Whether the printer reports a state that holds the job: anything but
+  // idle (ready, toner low, power save) or nothing (no answer, no status
+  // block or an unknown state, another model: only the marks of the port's
+  // side and of the answer in the second word). Processing shares its bit
+  // with the monitor's own mark of a job it sends, which the printer's
+  // next status replaces: that holds the job a look at most.
+  bool HoldsJob() const {
+    constexpr DWORD kIdleBits = 0x1 | 0x2 | 0x40;  // ready, toner low, power save
+    constexpr DWORD kPortBits = 0x1F00;            // no answer, neutral, port open or closed
+    const std::array<DWORD, 3> words = Words();
+    return words[0] != 0 || (words[1] & ~kPortBits) != 0 || (words[2] & ~kIdleBits) != 0;
+  }
+
   // The printer's display text as it last reported it; empty when it
   // reported none.
   std::string Display() const {
@@ -387,8 +445,10 @@ class StatusManager {
 
  private:
   // A port state as the spooler names it; paper out with the tray the
-  // printer feeds from (the first word of "ErrNoPaper2").
+  // printer feeds from (the first word of "ErrNoPaper2"). The monitor gives
+  // a printing printer's port the state the spooler calls warming up.
   std::string StatusText(DWORD status) const {
+    if (status == kWarmingUp && (Words()[2] & kPrintingBit) != 0) return "Printing";
     std::string text = PortStatusText(status);
     BYTE feeder[8] = {};
     if (status == kPaperOut && get_ != nullptr &&
@@ -466,22 +526,22 @@ std::string IPv4Address(const std::string& host, std::string& ip) {
   return "the printer's host name is not known";
 }
 
-// The status text the spooler holds for a job ("canceled at the
-// printer"), empty when none.
-std::string JobStatusText(const std::u16string& printer, DWORD job) {
-  HANDLE handle = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return {};
-  DWORD needed = 0;
-  GetJobW(handle, job, 1, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed);
+// A job as the spooler holds it: its status, and the text the language
+// monitor gave it of what the printer says ("held at the printer",
+// "canceled at the printer"), empty when none. Its own record alone is
+// read. A job the spooler no longer has is deleted.
+struct JobRecord {
+  DWORD status = JOB_STATUS_DELETED;
   std::string text;
-  if (needed >= sizeof(JOB_INFO_1W) && GetJobW(handle, job, 1, info.data(), needed, &needed)) {
-    const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());
-    for (const WCHAR* c = j->pStatus; c != nullptr && *c != 0; ++c)
-      text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
-  }
-  ClosePrinter(handle);
-  return text;
+};
+JobRecord ReadJob(DWORD job) {
+  JobRecord record;
+  ctl::SpooledJob found;
+  if (!ctl::FindSpooledJob(job, found)) return record;
+  record.status = found.status;
+  for (const char16_t c : found.status_text)
+    record.text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return record;
 }
 
 }  // namespace
@@ -536,30 +596,35 @@ void pp_RemovePortPrinters() {
   for (const std::u16string& name : names) ctl::RemovePrinter(name);
 }
 
-std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
-                          const std::u16string& documentName, const PortWatch& watch) {
+PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
+                         const std::u16string& documentName, const PortWatch& watch) {
   std::string host;
   std::uint16_t number = 0;
-  if (!pp_ParsePort(address, host, number)) return "bad printer address '" + address + "'";
+  if (!pp_ParsePort(address, host, number)) return {"bad printer address '" + address + "'"};
   const DWORD timeout = watch.timeoutSeconds * 1000;
-  // A Standard TCP/IP port of the address, served by the platform's port
-  // monitor: a printer that takes nothing of the job, or of its end, for
-  // the time-out fails the write or the end of the job.
   // One address serves the SNMP query and the job alike: the host's first
   // IPv4 address (IPv6 is not taken).
   std::string ip;
-  if (std::string error = IPv4Address(host, ip); !error.empty()) return address + ": " + error;
+  if (std::string error = IPv4Address(host, ip); !error.empty()) return {address + ": " + error};
+  // A Standard TCP/IP port of the address, served by the platform's port
+  // monitor: a printer that takes nothing of the job, or of its end, for
+  // the time-out while it reports idle or nothing fails the write or the
+  // end of the job; one that reports a state that holds the job (printing
+  // another host's, out of paper) is waited for. What it reports is what
+  // the command last read of it.
+  const auto holds = std::make_shared<std::atomic<bool>>(false);
   const std::u16string port = PortName(host, number);
   ctl::AddPort({.name = port,
                 .tcp_port = number,
                 .host = ip,
                 .write_timeout = timeout,
-                .end_timeout = timeout});
+                .end_timeout = timeout,
+                .holds_job = [holds] { return holds->load(); }});
   std::u16string printer;
   if (std::string error =
           PortPrinter(watch.printer.empty() ? kPrinterName : watch.printer, port, printer);
       !error.empty())
-    return error;
+    return {error};
   HANDLE opened = nullptr;
   std::u16string monitor;
   if (OpenPrinterW(printer.c_str(), &opened, nullptr)) {
@@ -585,13 +650,13 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     // A monitor in use by this process (an earlier print of it) stays.
     if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
         error != 0 && error != ERROR_SHARING_VIOLATION)
-      return WindowsError("the language monitor cannot be installed", error);
+      return {WindowsError("the language monitor cannot be installed", error)};
     if (!watch.community.empty()) {
-      if (std::string error = KeepCommunity(watch.community); !error.empty()) return error;
+      if (std::string error = KeepCommunity(watch.community); !error.empty()) return {error};
     }
     answered = AnswersDeviceQuery(ip, device_id);
     if (answered) {
-      if (std::string error = manager.Install(port); !error.empty()) return error;
+      if (std::string error = manager.Install(port); !error.empty()) return {error};
     } else {
       // The community is a password of sorts: named by where it comes from.
       no_status =
@@ -611,27 +676,32 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
 
   std::string error;
   const DWORD job = SpoolJob(printer, bytes, documentName, error);
-  if (job == 0) return error;
+  if (job == 0) return {error};
 
   // The spooler's port thread sends the job; meanwhile the command shows
-  // what the printer reports, and after it waits for the printer to report
-  // the job printed.
+  // what the printer reports, and after it follows the job until the
+  // printer's record of it ends it (docs/printing.md).
   // Calls of other ports, and of earlier prints, are not this job's news.
   if (no_status.empty()) manager.News(u"");
   auto show = [&] {
     if (!no_status.empty()) return;
+    holds->store(manager.HoldsJob());
     for (const std::string& news : manager.News(port))
       if (watch.status) watch.status("printer: " + news);
   };
   const InterruptionsAbort interruptions;
-  auto sending =
-      std::async(std::launch::async, [job, timeout] { return ctl::DespoolJob(job, timeout); });
-  ULONGLONG sent_at = 0;
+  auto sending = std::async(std::launch::async, [job] { return ctl::DespoolJob(job); });
+  bool delivered = false;
+  bool unconfirmed = false;
+  // Since when the printer has reported idle or nothing and said nothing
+  // new of the job, and what its record said then.
+  ULONGLONG quiet_since = 0;
+  std::string told;
   constexpr DWORD kEnded = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
   for (;;) {
-    const DWORD status = ctl::AwaitJobEnd(job, kWatchStep);
+    const DWORD status = ctl::AwaitJobEnd(job, delivered ? kLookStep : kWatchStep);
     show();
-    if (sent_at == 0) {
+    if (!delivered) {
       if (sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         // The job has ended while the port thread still ends its document:
         // it is waited for, not asked after in a loop.
@@ -650,35 +720,62 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
       // Delivered: whether the monitor's frame went with it, and so
       // whether the job is followed, is what the port took.
       if (no_status.empty() && answered &&
-          ctl::PortBytes(port).compare(0, sizeof kFrame - 1, kFrame) != 0) {
+          ctl::PortBytes(port, sizeof kFrame - 1).compare(kFrame) != 0) {
         no_status = OwnModel(device_id)
                         ? "no status: the printer stopped answering SNMP"
                         : "no status: the printer is another model than this driver's";
       }
       say_no_status();
-      sent_at = GetTickCount64();
+      delivered = true;
+      quiet_since = GetTickCount64();
+      InterruptionsAbort::Delivered("pdfprint: " + address +
+                                        ": the job was delivered; the printer may still print it "
+                                        "(interrupted)\n",
+                                    watch.interruptionFd);
     }
-    if ((status & JOB_STATUS_COMPLETE) != 0) break;
-    // The monitor ends a job as not printed when the printer's job table
-    // shows it canceled or aborted, or the printer, idle, does not show it
-    // printed; or nothing comes at all.
-    if ((status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0 ||
-        GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
-      const std::string why = JobStatusText(printer, job);
-      if (why == "canceled at the printer") {
+    const JobRecord record = ReadJob(job);
+    if ((record.status & JOB_STATUS_COMPLETE) != 0) {
+      // Printed; or delivered to a printer whose job table cannot be read.
+      if (record.text == "the printer's job table cannot be read") {
+        no_status = "no status: " + record.text;
+        if (watch.status) watch.status("printer: " + no_status + " (the job was delivered)");
+      }
+      break;
+    }
+    if ((record.status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
+      if (record.text == "canceled at the printer") {
         error = address + ": the job was canceled at the printer; " + last();
-      } else if (why == "aborted by the printer") {
+      } else if (record.text == "aborted by the printer") {
         error = address + ": the printer aborted the job; " + last();
       } else {
-        error = address + ": the printer took the job but did not report it printed; " + last();
+        // Its record gone: what became of it at the printer is not known.
+        error = address + kUnconfirmedLine + last();
+        unconfirmed = true;
       }
+      break;
+    }
+    // The job waits while the printer reports a state that holds it, or
+    // its row shows it held or stopped (the job waits for someone at the
+    // printer); anything new of the job starts the time-out again.
+    const ULONGLONG now = GetTickCount64();
+    const bool waiting = holds->load() || (record.status & JOB_STATUS_USER_INTERVENTION) != 0;
+    if (record.text != told) {
+      told = record.text;
+      quiet_since = now;
+      if ((record.status & JOB_STATUS_USER_INTERVENTION) != 0 && watch.status)
+        watch.status("printer: job " + record.text);
+    }
+    if (waiting) quiet_since = now;
+    if (now - quiet_since >= timeout) {
+      error = address + kUnconfirmedLine + last();
+      unconfirmed = true;
       break;
     }
   }
   if (sending.valid()) sending.wait();
   if (!error.empty()) {
-    // Given up: the language monitor is not to hold the port open for the
-    // printer's report of it.
+    // Given up: the language monitor is not to follow it, nor to hold the
+    // port open for the printer's report of it.
     HANDLE handle = nullptr;
     if (OpenPrinterW(printer.c_str(), &handle, nullptr)) {
       SetJobW(handle, job, 0, nullptr, JOB_CONTROL_DELETE);
@@ -692,5 +789,5 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   ctl::ShutdownSpoolerPorts();
   // The spooler keeps no job once the printer has it, nor one it gave up.
   ctl::RemoveSpooledJob(job);
-  return error;
+  return {error, unconfirmed};
 }

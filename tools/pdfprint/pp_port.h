@@ -21,8 +21,11 @@ bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& por
 // or --snmp-community without --port. The line refusing them, or empty.
 std::string pp_CheckPortOptions(const PrintOptions& options);
 
-// How long a printer may take nothing of the job or of its end before the
-// job is given up (seconds).
+// How long a printer may take nothing of the job or of its end, while it
+// reports idle or nothing, before the job is given up; and how long a
+// printer that follows the job may, once it has it, report idle or nothing
+// and say nothing new of the job before the command stops waiting for it
+// (seconds).
 inline constexpr unsigned kPortTimeoutDefault = 60;
 
 // What the command does while a job goes to the port: the time-out, and
@@ -35,6 +38,23 @@ struct PortWatch {
   // (empty: the one kept, else the monitor's default).
   std::u16string printer;
   std::string community;
+  // Where an interruption once the job is delivered says so, from the
+  // signal's handler: the standard error the command's caller gave it (a
+  // capture of the libraries' messages, or the relay to a watch that the
+  // same interruption ends, would lose the line).
+  int interruptionFd = 2;
+};
+
+// How a job sent to a printer's port ended: printed (or delivered to a
+// printer that follows no job) with no error line; failed, with a line
+// naming the printer and what went wrong, with what it last reported (or
+// that it reports nothing over SNMP) once it had taken the connection; or
+// delivered to a printer that follows the job but did not report it
+// printed (`unconfirmed`): whether it printed is not known, and the job is
+// not to be sent again.
+struct PortResult {
+  std::string error;
+  bool unconfirmed = false;
 };
 
 // The printer of the port at `address` that prints with the driver of the
@@ -51,11 +71,9 @@ void pp_RemovePortPrinters();
 // of a printer of that port with the installed printer's driver (one per
 // port, so that commands printing to other ports at the same time never
 // share it), through the driver's language monitor when it has one, and
-// waits until the job is printed. The printer is bound to the status
+// waits until the job is printed (docs/printing.md, "When a job is
+// delivered and printed", is the rule). The printer is bound to the status
 // manager, and its status shown, only when it answers the monitor's device
 // query over SNMP. The job leaves the spool folder whatever the end.
-// Answers an error line naming the printer and what went wrong, with what
-// it last reported (or that it reports nothing over SNMP) once it had
-// taken the connection; or empty.
-std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
-                          const std::u16string& documentName, const PortWatch& watch = {});
+PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
+                         const std::u16string& documentName, const PortWatch& watch = {});

@@ -137,11 +137,12 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
     watch.printer = postscript ? kPsPrinterName : kPrinterName;
     watch.community = options.snmpCommunity;
+    watch.interruptionFd = messages.CallersError();
     if (!options.quiet)
       watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };
-    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName, watch);
-        !error.empty())
-      return Fail(err, error);
+    if (const PortResult sent = pp_SendToPort(options.port, job.bytes, documentName, watch);
+        !sent.error.empty())
+      return Fail(err, sent.error, sent.unconfirmed ? kExitUnconfirmed : kExitFailed);
   } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }

@@ -10,6 +10,9 @@
 inline constexpr int kExitPrinted = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Delivered to a printer that follows its jobs, which did not report it
+// printed: whether it printed is not known (not to be sent again).
+inline constexpr int kExitUnconfirmed = 3;
 
 // Runs the command with the arguments after the program name. The help
 // text and the summary go to `out`, progress lines (when `terminal` and

@@ -134,21 +134,30 @@ std::shared_ptr<OpenedPort> PortFor(const std::u16string& monitor, const std::u1
   return opened;
 }
 
-// What a port's failure means for the job, in the words a person reads.
-std::string PortFailure(DWORD error, const std::string& otherwise) {
+// Why a port did not start the job, in the words a person reads: the
+// printer refused the connection or cannot be reached.
+std::string StartFailure(DWORD error) {
   switch (error) {
-    case WSAECONNRESET:
-      return "the printer dropped the job";
     case WSAECONNREFUSED:
       return "the printer refused the connection";
+    case ERROR_TIMEOUT:
+      return "the printer cannot be reached (it did not answer the connection)";
     case static_cast<DWORD>(WSAENETUNREACH):
     case static_cast<DWORD>(WSAEHOSTUNREACH):
       return "the printer cannot be reached";
     case static_cast<DWORD>(WSAHOST_NOT_FOUND):
       return "the printer's host name is not known";
     default:
-      return otherwise;
+      return "the port refused the job";
   }
+}
+
+// What a failure of the port means once the printer took the connection:
+// it took nothing for the port's time-out (stalled), or the connection no
+// longer carries the job (dropped). Nothing else can happen to it.
+std::string ConnectionFailure(DWORD error) {
+  return error == ERROR_TIMEOUT ? "the printer took nothing for too long"
+                                : "the printer dropped the job";
 }
 
 ctl::DespoolResult Failed(DWORD error, const std::string& what) {
@@ -157,6 +166,12 @@ ctl::DespoolResult Failed(DWORD error, const std::string& what) {
   result.failure = what;
   return result;
 }
+
+// A port that took nothing of an offer and has not given the job up is
+// offered the data again after this much real time: the monitor above
+// lets go of the port between two offers, and its status polling, which
+// waits for it, is to have its turn.
+constexpr auto kOfferPause = std::chrono::milliseconds(10);
 
 const plat::ResetHook g_reset([] { ctl::ShutdownSpoolerPorts(); });
 
@@ -199,62 +214,64 @@ DWORD InstallLanguageMonitor(const std::u16string& name, const std::string& modu
   return static_cast<DWORD>(status);
 }
 
-DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
-  std::vector<SpooledJob> jobs = SpooledJobs();
-  auto job = std::find_if(jobs.begin(), jobs.end(), [&](const SpooledJob& j) {
-    return j.id == job_id && j.ended && !j.deleted;
-  });
-  if (job == jobs.end()) return Failed(ERROR_INVALID_PARAMETER, "no spooled job to send");
+DespoolResult DespoolJob(DWORD job_id) {
+  // The job's record alone: the bytes are read from its spool file as they
+  // go, and nothing of other jobs is read.
+  SpooledJob job;
+  if (!FindSpooledJob(job_id, job) || !job.ended || job.deleted) {
+    return Failed(ERROR_INVALID_PARAMETER, "no spooled job to send");
+  }
   std::u16string port_name, monitor;
-  if (!PrinterPortAndMonitor(job->printer, &port_name, &monitor)) {
+  if (!PrinterPortAndMonitor(job.printer, &port_name, &monitor)) {
     return Failed(GetLastError(), "the job's printer cannot be read");
   }
   DWORD error = 0;
-  std::shared_ptr<OpenedPort> port = PortFor(monitor, port_name, job->printer, &error);
+  std::shared_ptr<OpenedPort> port = PortFor(monitor, port_name, job.printer, &error);
   if (port == nullptr) return Failed(error, "the port cannot be opened");
 
   std::lock_guard port_thread(port->thread);
   plat::SetJobStatusBits(job_id, JOB_STATUS_PRINTING, 0);
-  std::u16string document = job->document;
-  std::u16string datatype = job->datatype.empty() ? std::u16string(u"RAW") : job->datatype;
-  std::u16string printer = job->printer;
+  std::u16string document = job.document;
+  std::u16string datatype = job.datatype.empty() ? std::u16string(u"RAW") : job.datatype;
+  std::u16string printer = job.printer;
   DOC_INFO_1W info{document.data(), nullptr, datatype.data()};
   if (!port->table->pfnStartDocPort(port->handle, printer.data(), job_id, 1,
                                     reinterpret_cast<LPBYTE>(&info))) {
     error = GetLastError();
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, JOB_STATUS_PRINTING);
-    return Failed(error, PortFailure(error, error == ERROR_TIMEOUT
-                                                ? "the printer cannot be reached (it did not "
-                                                  "answer the connection)"
-                                                : "the port refused the job"));
+    return Failed(error, StartFailure(error));
   }
   DespoolResult result;
-  size_t done = 0;
-  ULONGLONG last_progress = GetTickCount64();
-  while (done < job->bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(kChunk, job->bytes.size() - done));
-    DWORD written = 0;
-    if (!port->table->pfnWritePort(port->handle, job->bytes.data() + done, chunk, &written)) {
-      error = GetLastError();
-      result = Failed(
-          error, PortFailure(error, error == ERROR_TIMEOUT ? "the printer took nothing for too long"
-                                                           : "the printer did not take the job"));
-      break;
+  ULONGLONG done = 0;
+  // The port's own time-out is the only one: a write that took nothing is
+  // offered again until the port gives the job up (its printer took
+  // nothing for the time-out while it reported nothing that holds the job).
+  const DWORD read = ReadSpooledJob(job_id, [&](const BYTE* data, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(kChunk, size - at));
+      DWORD written = 0;
+      if (!port->table->pfnWritePort(port->handle, const_cast<BYTE*>(data + at), chunk, &written)) {
+        error = GetLastError();
+        result = Failed(error, ConnectionFailure(error));
+        return false;
+      }
+      if (written > chunk) written = chunk;
+      at += written;
+      done += written;
+      if (written != 0) continue;
+      if (plat::PortStalled(port_name)) {
+        result = Failed(ERROR_TIMEOUT, ConnectionFailure(ERROR_TIMEOUT));
+        return false;
+      }
+      std::this_thread::sleep_for(kOfferPause);
     }
-    if (written > chunk) written = chunk;
-    done += written;
-    if (written != 0) {
-      last_progress = GetTickCount64();
-    } else if (plat::PortStalled(port_name) || GetTickCount64() - last_progress >= stall_limit) {
-      // The spooler would go on offering the data, but nobody is there to
-      // see it: the printer has taken nothing for the port's time-out (a
-      // monitor above may answer that as a write of nothing), or nothing
-      // has gone for the stall limit.
-      result = Failed(ERROR_TIMEOUT, "the printer took nothing for too long");
-      break;
-    }
+    return true;
+  });
+  if (read != ERROR_SUCCESS && read != ERROR_CANCELLED && result.error == 0) {
+    result = Failed(read, "the spooled job cannot be read");
   }
-  const bool sent = done == job->bytes.size() && result.error == 0;
+  const bool sent = done == job.size && result.error == 0;
   if (!sent) {
     // The job is given up: the monitor below sees it being deleted when it
     // ends the document, and the spooler keeps it as failed.
@@ -262,10 +279,7 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
   }
   if (!port->table->pfnEndDocPort(port->handle) && sent) {
     error = GetLastError();
-    result = Failed(error, PortFailure(error, error == ERROR_TIMEOUT
-                                                  ? "the printer took nothing for too long"
-                                                  : "the printer did not confirm the end of "
-                                                    "the job"));
+    result = Failed(error, ConnectionFailure(error));
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, 0);
   }
   plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);
@@ -293,18 +307,34 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
   // that bring the job's end (a monitor awaiting the printer's reply on a
   // socket) would see their time-outs pass before the peer could answer.
   // While a watched peer (the printer) is at work the clock stays: its
-  // answer is not late however slowly the host runs it.
+  // answer is not late however slowly the host runs it. While nothing of
+  // this process runs but the waiter, nothing is under way that the clock
+  // could outrun, and it moves on by a look at once.
   constexpr auto kRealStep = std::chrono::milliseconds(20);
+  constexpr DWORD kClockStep = 100;
+  constexpr DWORD kIdleStep = 1000;
+  // The job's record is read at this pace of the platform clock, and once
+  // more when the wait runs out: a waiter reads nothing else of the spool.
+  constexpr ULONGLONG kLook = 500;
+  constexpr DWORD kEnded = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
   const ULONGLONG deadline = GetTickCount64() + timeout;
+  ULONGLONG read_at = 0;
+  bool read_once = false;
   for (;;) {
-    for (const SpooledJob& job : SpooledJobs()) {
-      if (job.id != job_id) continue;
-      const DWORD ended = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
-      if ((job.status & ended) != 0) return job.status;
+    const ULONGLONG now = GetTickCount64();
+    if (!read_once || now - read_at >= kLook || now >= deadline) {
+      read_once = true;
+      read_at = now;
+      SpooledJob job;
+      if (FindSpooledJob(job_id, job) && (job.status & kEnded) != 0) return job.status;
     }
-    if (GetTickCount64() >= deadline) return 0;
+    if (now >= deadline) return 0;
     std::this_thread::sleep_for(kRealStep);
-    if (!plat::PeersAtWork()) Sleep(100);
+    if (plat::PeersAtWork()) continue;
+    const ULONGLONG after = GetTickCount64();
+    if (after >= deadline) continue;
+    const bool idle = plat::SleepIsSimulated() && !plat::OthersRunning();
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(idle ? kIdleStep : kClockStep, deadline - after)));
   }
 }
 

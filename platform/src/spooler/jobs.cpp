@@ -593,6 +593,7 @@ SpooledJob Described(plat::JobRecord& r) {
   job.output_file = std::move(r.output_file);
   job.user = std::move(r.user);
   job.status = r.status;
+  job.status_text = std::move(r.status_text);
   job.pages = r.pages;
   job.size = r.size;
   job.writes = std::move(r.writes);

@@ -150,14 +150,20 @@ int Unsent(int fd) {
 // its side acknowledged more bytes, or everything handed to it, or fewer
 // bytes wait on this side to go out (its window opened: a printer reading
 // from a deep buffer acknowledges nothing new until it has room again).
+// A printer that reports a state that holds the job (busy with another
+// job, out of paper) is not taking nothing: it is waited for.
 void NoteTaking(OpenedPort* port) {
   const int left = Unacknowledged(port->fd);
-  if (left < 0) return;
+  const bool holds = port->setup.holds_job && port->setup.holds_job();
+  if (left < 0) {
+    if (holds) port->taking_at = GetTickCount64();
+    return;
+  }
   const size_t unacknowledged = std::min<size_t>(static_cast<size_t>(left), port->handed);
   const size_t acknowledged = port->handed - unacknowledged;
   const int waiting = Unsent(port->fd);
   const size_t unsent = waiting < 0 ? port->unsent : static_cast<size_t>(waiting);
-  if (unacknowledged == 0 || acknowledged > port->acknowledged || unsent < port->unsent) {
+  if (holds || unacknowledged == 0 || acknowledged > port->acknowledged || unsent < port->unsent) {
     port->taking_at = GetTickCount64();
   }
   port->acknowledged = std::max(port->acknowledged, acknowledged);
@@ -327,11 +333,13 @@ bool NextStep(const std::u16string& key, bool write, ctl::PortStep* step) {
   return true;
 }
 
-// Hands the bytes to the connection while the printer takes the job;
-// answers how many went. *error: 0 when all went, ERROR_TIMEOUT when the
-// printer took nothing for the time-out (bytes that only filled this side's
-// buffers, or trickled in at the end of a wait, are no sign of it taking
-// the job), WSAECONNRESET when the connection broke.
+// Hands the bytes to the connection while the printer takes the job, for
+// at most a look: answers how many went (0 too, when the printer took
+// nothing meanwhile; the caller offers them again). *error: 0, or
+// ERROR_TIMEOUT once the printer has taken nothing for the time-out (bytes
+// that only filled this side's buffers, or trickled in at the end of a
+// wait, are no sign of it taking the job), WSAECONNRESET when the
+// connection broke.
 size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout, DWORD* error) {
   size_t done = 0;
   *error = 0;
@@ -340,6 +348,7 @@ size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout
     *error = ERROR_TIMEOUT;  // given up already: nothing more goes
     return 0;
   }
+  const ULONGLONG look_end = GetTickCount64() + kTakingLook;
   while (done < size) {
     ssize_t sent = ::send(port->fd, data + done, size - done, MSG_NOSIGNAL);
     if (sent > 0) {
@@ -363,7 +372,10 @@ size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout
         *error = ERROR_TIMEOUT;
         return done;
       }
-      WaitReady(port->fd, POLLOUT, std::min(deadline, now + kTakingLook));
+      // What went is answered; a write that moved nothing waits a look at
+      // most, so that whoever holds the port above lets it go meanwhile.
+      if (done != 0 || now >= look_end) return done;
+      WaitReady(port->fd, POLLOUT, std::min(deadline, look_end));
       continue;
     }
     *error = WSAECONNRESET;
@@ -775,10 +787,10 @@ void AbortPortConnections() {
   }
 }
 
-std::string PortBytes(const std::u16string& port) {
+std::string PortBytes(const std::u16string& port, size_t count) {
   std::lock_guard guard(g_lock);
   Port* p = Find(Key(port));
-  return p == nullptr ? std::string{} : p->bytes;
+  return p == nullptr ? std::string{} : p->bytes.substr(0, count);
 }
 
 MONITOR2* PortMonitorTable(HANDLE* monitor) {

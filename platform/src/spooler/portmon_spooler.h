@@ -33,5 +33,9 @@ bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& va
 // waiter on a fixed clock leaves the clock alone meanwhile, so that the
 // peer's answer is never late. Kept with the socket waits.
 bool PeersAtWork();
+// Whether a thread of this process other than the caller runs or is ready
+// to run (the host's process table): while none does, nothing is under
+// way whose own deadline a move of a fixed clock could outrun.
+bool OthersRunning();
 
 }  // namespace plat

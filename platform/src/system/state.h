@@ -21,4 +21,8 @@ const std::string& SystemRoot();
 // the host gives files by itself are already the platform's.
 bool ClockIsHost();
 
+// Whether Sleep moves the platform clock on instead of waiting (a test's
+// simulated sleeps, ctl::SetSleepSimulated).
+bool SleepIsSimulated();
+
 }  // namespace plat

@@ -193,6 +193,11 @@ bool plat::ClockIsHost() {
   return g_state.clock.mode == TimeSource::Mode::Host && g_state.clock.base == 0;
 }
 
+bool plat::SleepIsSimulated() {
+  std::lock_guard guard(g_lock);
+  return g_state.sleep_simulated;
+}
+
 long long plat::PlatformNowNs() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);

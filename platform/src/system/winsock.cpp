@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -175,6 +177,22 @@ namespace plat {
 bool PeersAtWork() {
   std::lock_guard guard(g_peers_lock);
   return std::any_of(g_peers.begin(), g_peers.end(), TaskRunning);
+}
+
+bool OthersRunning() {
+  const int me = static_cast<int>(::gettid());
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return true;  // cannot tell: taken as busy
+  bool running = false;
+  while (const dirent* entry = ::readdir(tasks)) {
+    const int task = std::atoi(entry->d_name);
+    if (task > 0 && task != me && TaskRunning(task)) {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(tasks);
+  return running;
 }
 
 }  // namespace plat

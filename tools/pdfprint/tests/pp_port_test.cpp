@@ -62,6 +62,20 @@ std::string Unstamped(std::string job) {
   return job;
 }
 
+// Another host's job, sent to the printer's port and ended there.
+void SendOthersJob(std::uint16_t port, const std::string& job) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(fd, job.data(), job.size(), MSG_NOSIGNAL), static_cast<ssize_t>(job.size()));
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
 class PortCommandTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -191,38 +205,31 @@ TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   EXPECT_NE(received.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos);
 }
 
-// Printers that go wrong while the job goes: each ends the command with
-// one line naming the printer and what it last reported, within about
-// twice the port's time-out, and leaves nothing in the spool folder.
+// Printers that go wrong while the job goes, reporting idle or nothing
+// (one out of paper is waited for: a row of the table below): each ends
+// the command with one line naming the printer and what it last reported,
+// within about twice the port's time-out, and leaves nothing in the spool
+// folder.
 TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
   struct Case {
     const char* name;
     std::function<void(vorn::testing::PrinterSimulator&)> fault;
     std::vector<std::string> said;  // in the error or status lines
     bool sample = false;
+    int exit = kExitFailed;
   };
   // Platform clock, ms: twice the time-out (5 s), and the monitor's own
   // fixed pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kBound = 2 * 5000 + 15000;
   const std::vector<Case> cases = {
-      // Out of paper, the printer stops reading once its buffer is full, in
-      // the middle of a job larger than that (one it holds whole, it prints
-      // once it has paper: the command waits for it).
-      {.name = "paper out in tray 2",
-       .fault =
-           [](vorn::testing::PrinterSimulator& p) {
-             p.StallAfter(200);
-             vorn::testing::PrinterStatusBlock block;
-             block.status_code = 0x0D01;  // paper out
-             block.bins[2] = vorn::testing::PrinterStatusBlock::BinWord(2, 2, 1, 2);
-             block.feeder = 0x4102;  // fed from tray 2
-             p.SetStatus(block);
-           },
-       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"},
-       .sample = true},
+      // A job small enough for the connection's buffers: the printer's
+      // side acknowledged it whole (delivered), and its row shows it
+      // processing for good while the printer is idle.
       {.name = "stops reading",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", "; it reported nothing\n"}},
+       .said = {"pdfprint: 127.0.0.1:", ": the job was delivered, but ",
+                "; it reported nothing\n"},
+       .exit = kExitUnconfirmed},
       {.name = "stops reading in a large job",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        .said = {"pdfprint: 127.0.0.1:", ": the printer took nothing for too long; ",
@@ -250,7 +257,7 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5",
                    "--mode", "raster", pdf}),
-              kExitFailed)
+              c.exit)
         << err_;
     EXPECT_LE(GetTickCount64() - start, kBound);
     for (const std::string& text : c.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
@@ -356,6 +363,8 @@ void PortCommandTest::CheckPrinters(bool slow) {
     std::string end = {};
     bool slow = false;  // paced, or answering late: the other half
     const char* host = "127.0.0.1";  // the address's host
+    // The printer's job that is the command's: others' came first.
+    size_t job_index = 0;
   };
   PrinterStatusBlock paper_out;
   paper_out.status_code = 0x0D01;
@@ -368,6 +377,11 @@ void PortCommandTest::CheckPrinters(bool slow) {
     return [pace](PrinterSimulator& p) { p.SetPace(pace); };
   };
   constexpr ULONGLONG kPaced = 90000;  // a paced printer's job, on the platform clock
+  // A status look of a printer that holds the job, on the platform clock at
+  // most: the monitor's three seconds, and the simulated sleeps of the
+  // command's and the spooler's threads, which move the same clock
+  // meanwhile (rows of many looks are bounded by their count of looks).
+  constexpr ULONGLONG kLook = 5000;
   // A failed job: about twice the time-out, and the monitor's own fixed
   // pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
@@ -376,7 +390,33 @@ void PortCommandTest::CheckPrinters(bool slow) {
   // and a few seconds.
   constexpr unsigned kStallTimeout = 10;
   constexpr ULONGLONG kStalled = kStallTimeout * 1000 + 5000;
-  constexpr char kNotPrinted[] = ": the printer took the job but did not report it printed; ";
+  constexpr char kNotReported[] =
+      ": the job was delivered, but the printer did not report it printed (whether it printed is "
+      "not known); ";
+  constexpr char kNoTable[] =
+      "printer: no status: the printer's job table cannot be read (the job was delivered)\n";
+  PrinterStatusBlock printing;
+  printing.status_code = 0x1100;  // printing
+  // What the printer does once it has the job whole: `looks` status looks
+  // (some three seconds each) of printing, paper out, ...
+  using Phase = PrinterSimulator::Phase;
+  auto after = [](std::vector<Phase> phases) {
+    return [phases](PrinterSimulator& p) { p.AfterJob(0, phases); };
+  };
+  // A printer restarting once it has the job: its agent silent for some
+  // seconds (or not at all), its table emptied, then rows of other hosts'
+  // jobs, and the job listed again or not.
+  auto restart = [](size_t silent_looks, std::vector<long> others, bool relisted,
+                    bool keep_up_time = false) {
+    return std::vector<Phase>{{.looks = 2},
+                              {.looks = silent_looks,
+                               .silent = silent_looks != 0,
+                               .restart = true,
+                               .keep_up_time = keep_up_time,
+                               .others = others,
+                               .relisted = relisted},
+                              {.looks = 2}};
+  };
   const std::vector<Row> rows = {
       {.name = "no SNMP agent",
        .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
@@ -422,32 +462,33 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeUnframed,
        .said = {"no status: the printer does not answer SNMP"},
        .bound = kPrinted},
+      // Out of paper in the middle of a job larger than the connection's
+      // buffers for some 30 s, three times the time-out: it takes nothing
+      // meanwhile, and is waited for until it has paper again.
       {.name = "paper out in the middle of the job",
-       .arrange =
-           [](PrinterSimulator& p) {
-             p.StallAfter(kStallAt);
-             PrinterStatusBlock block;
-             block.status_code = 0x0D01;  // paper out
-             block.bins[2] = PrinterStatusBlock::BinWord(2, 2, 1, 2);
-             block.feeder = 0x4102;  // fed from tray 2
-             p.SetStatus(block);
-           },
-       .exit = kExitFailed,
-       .kept = Kept::kUpToTheStall,
-       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"},
-       .unsaid = {"Ready"},
-       .bound = kFailed,
-       .sample = true},
+       .arrange = paced({.burst = 65536,
+                         .pause_looks = 10,
+                         .pauses = 1,
+                         .paused_status = true,
+                         .while_paused = paper_out}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: Paper out in Tray 2\n", "printer: toner 100 %"},
+       .unsaid = {"Ready", "too long"},
+       .bound = kPaced,
+       .sample = true,
+       .timeout = 10,
+       .more_requests = 20,
+       .slow = true},
       // The whole job fits in the connection's buffers: the printer's side
       // has acknowledged every byte when it drops the job, as a printer
-      // that reads it whole before its reset would have. The job table,
-      // where the job never shows, and the printer idle after it say that
-      // it was not printed.
+      // that reads it whole before its reset would have. Its row, cut
+      // short, shows the job processing for good, the printer idle: it was
+      // delivered, and whether it printed is not known.
       {.name = "small job dropped with a reset",
        .arrange = [](PrinterSimulator& p) { p.CloseAfter(kResetAt); },
-       .exit = kExitFailed,
+       .exit = kExitUnconfirmed,
        .kept = Kept::kUpToTheReset,
-       .said = {kNotPrinted},
+       .said = {kNotReported},
        .unsaid = {" pages, "},
        .bound = kFailed},
       // Some printers end every job with a reset once they have read it.
@@ -513,9 +554,9 @@ void PortCommandTest::CheckPrinters(bool slow) {
       // Idle, while its job table shows the job "processing" for good.
       {.name = "job row stays processing",
        .arrange = [](PrinterSimulator& p) { p.SetJobRowState(5); },
-       .exit = kExitFailed,
+       .exit = kExitUnconfirmed,
        .kept = Kept::kWholeFramed,
-       .said = {kNotPrinted},
+       .said = {kNotReported},
        .unsaid = {"toner"},
        .bound = kFailed},
       // The job's row comes after 300 rows of earlier jobs: found without
@@ -704,11 +745,17 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .unsaid = {"no status"},
        .bound = kPrinted},
+      // Idle, its row unchanged at two looks (some 6 s): within a time-out
+      // of 10 s.
       {.name = "job row processing at two looks, printed at the third",
-       .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({5, 5, 17}); },
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetJobRowStates({5, 5, 17});
+           },
        .kept = Kept::kWholeFramed,
        .said = {"printer: toner 100 %"},
-       .bound = kPrinted},
+       .bound = kPrinted,
+       .timeout = 10},
       // The row is known by its place once seen: its name cleared while
       // the job comes does not lose it.
       {.name = "job row's name cleared once read",
@@ -736,6 +783,192 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {": the printer aborted the job; "},
        .unsaid = {"toner", "did not report"},
        .bound = kFailed},
+      // Once it has the job the printer's own record decides, however long
+      // it takes: printing for 270 s (90 looks), each state shown.
+      {.name = "printing 270 s after delivery",
+       .arrange = after({{.looks = 90, .has_status = true, .status = printing}}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: Printing\n", "printer: toner 100 %"},
+       .unsaid = {"Warming up", "did not report"},
+       .bound = kPrinted + 90 * kLook,
+       .timeout = 10,
+       .more_requests = 100,
+       .slow = true},
+      {.name = "paper out 180 s after delivery, then printed",
+       .arrange = after({{.looks = 60, .has_status = true, .status = paper_out}}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: Paper out in Tray 2\n", "printer: toner 100 %"},
+       .unsaid = {"did not report"},
+       .bound = kPrinted + 60 * kLook,
+       .timeout = 10,
+       .more_requests = 70,
+       .slow = true},
+      // Held at the printer until someone releases it at its panel, some
+      // 60 s, twelve times the time-out: the job waits for someone there.
+      {.name = "held job released after 60 s",
+       .arrange = after({{.looks = 20, .row = 3}}),
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: job held at the printer\n", "printer: toner 100 %"},
+       .unsaid = {"did not report"},
+       .bound = kPrinted + 20 * kLook,
+       .more_requests = 30,
+       .slow = true},
+      // A second row carrying the job's identifier (a stored copy) is
+      // another job: its own row decides.
+      {.name = "second row of the identifier canceled",
+       .arrange = [](PrinterSimulator& p) { p.SetSecondRow({7}); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"canceled"},
+       .bound = kPrinted},
+      {.name = "second row printed while the job's own row processes",
+       .arrange =
+           [after](PrinterSimulator& p) {
+             p.SetSecondRow({17});
+             after({{.looks = 5, .row = 5}})(p);
+             p.SetJobRowStates({7});
+           },
+       .exit = kExitFailed,
+       .kept = Kept::kWholeFramed,
+       .said = {": the job was canceled at the printer; "},
+       .unsaid = {"toner"},
+       .bound = kFailed + 15000,
+       .timeout = 20},
+      // Restarting once it has the job (its agent silent for some 20 s,
+      // its table emptied), it prints other hosts' jobs on the old row
+      // numbers: their ends are not this job's, which is gone.
+      {.name = "restart with other hosts' jobs printed on the old rows",
+       .arrange =
+           [after, restart](PrinterSimulator& p) {
+             p.SnmpOldJobs(3);
+             after(restart(4, {17, 17, 17, 17, 17}, false))(p);
+           },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported},
+       .unsaid = {"toner"},
+       .bound = kFailed + 60000,
+       .timeout = 30,
+       .more_requests = 10,
+       .slow = true},
+      {.name = "restart with other hosts' jobs canceled on the old rows",
+       .arrange =
+           [after, restart](PrinterSimulator& p) {
+             p.SnmpOldJobs(3);
+             after(restart(4, {7, 7, 7, 7, 7}, false))(p);
+           },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported},
+       .unsaid = {"toner", "canceled"},
+       .bound = kFailed + 60000,
+       .timeout = 30,
+       .more_requests = 10,
+       .slow = true},
+      // One that keeps its jobs lists the job again on a lower row: the
+      // table, gone back, is walked again from its start, whichever way
+      // the restart shows (the agent silent, its up-time counter, no row
+      // where the walk started). That walk reads the earlier jobs' rows
+      // again at one look: requests besides the pace of the looks.
+      {.name = "restart that lists the job again",
+       .arrange =
+           [after, restart](PrinterSimulator& p) {
+             p.SnmpOldJobs(10);
+             after(restart(4, {17, 17}, true))(p);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPrinted + 40000,
+       .timeout = 30,
+       .more_requests = 20,
+       .slow = true},
+      {.name = "quick restart (up-time counter) that lists the job again",
+       .arrange =
+           [after, restart](PrinterSimulator& p) {
+             p.SnmpOldJobs(10);
+             after(restart(0, {17, 17}, true))(p);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPrinted + 20000,
+       .timeout = 20,
+       .more_requests = 20,
+       .slow = true},
+      {.name = "table cut below the walk's start, the job listed again",
+       .arrange =
+           [after, restart](PrinterSimulator& p) {
+             p.SnmpOldJobs(10);
+             after(restart(0, {17, 17}, true, true))(p);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPrinted + 20000,
+       .timeout = 20,
+       .more_requests = 20,
+       .slow = true},
+      // A job table the agent does not give while it answers the device
+      // query (a site's SNMP view, firmware without it): the job is
+      // delivered and not followed.
+      {.name = "job table refused",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetJobTableAnswer(PrinterSimulator::TableAnswer::kRefused);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {kNoTable},
+       .unsaid = {"toner", "did not report"},
+       .bound = kPrinted,
+       .timeout = 10},
+      {.name = "job table answered with genErr",
+       .arrange =
+           [](PrinterSimulator& p) { p.SetJobTableAnswer(PrinterSimulator::TableAnswer::kError); },
+       .kept = Kept::kWholeFramed,
+       .said = {kNoTable},
+       .unsaid = {"toner", "did not report"},
+       .bound = kPrinted,
+       .timeout = 10},
+      {.name = "job table silent",
+       .arrange =
+           [](PrinterSimulator& p) { p.SetJobTableAnswer(PrinterSimulator::TableAnswer::kSilent); },
+       .kept = Kept::kWholeFramed,
+       .said = {kNoTable},
+       .unsaid = {"toner", "did not report"},
+       .bound = kPrinted + 20000,
+       .timeout = 20},
+      // A printer reading 4 KB/s from a 128 KiB buffer while it reports
+      // idle: its side has acknowledged the job long before it has read
+      // it, and its row says processing until it has.
+      {.name = "reads 4 KB/s from a 128 KiB buffer",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetPace({.bytes_per_look = 12288, .receive_buffer = 65536});
+           },
+       .args = {"--pages", "2"},
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced + 60000,
+       .sample = true,
+       .timeout = kPortTimeoutDefault,
+       .more_requests = 30,
+       .slow = true},
+      // Busy with another host's job for some 90 s (30 looks) when the
+      // command's connection comes: it waits in the printer's backlog,
+      // its writes taking nothing, while the printer reports printing.
+      {.name = "busy port whose first job takes 90 s",
+       .arrange =
+           [printing](PrinterSimulator& p) {
+             p.AfterJob(0, {{.looks = 30, .has_status = true, .status = printing}});
+             SendOthersJob(p.Port(), "another host's job");
+             p.AwaitJob(0);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: Printing\n", "printer: toner 100 %"},
+       .unsaid = {"too long"},
+       .bound = kPaced + 30 * kLook,
+       .sample = true,
+       .more_requests = 40,
+       .slow = true,
+       .job_index = 1},
   };
   for (const Row& row : rows) {
     if (row.slow != slow) continue;
@@ -800,7 +1033,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
     }
     printer.Release();
     const std::string kept =
-        row.kept == Kept::kNothing ? "" : Unstamped(printer.AwaitJob(0));
+        row.kept == Kept::kNothing ? "" : Unstamped(printer.AwaitJob(row.job_index));
     const std::string framed = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
     const std::vector<std::uint8_t> bytes(kept.begin(), kept.end());
     // Framed: the monitor's one line, then the job after its leading UEL.
@@ -1116,6 +1349,83 @@ TEST_F(PortCommandTest, ADamagedStoreOfTheRootIsNamedAndPutRight) {
     }
   }
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+}
+
+// The command as a user runs it, interrupted once the printer has the job
+// and holds it (Ctrl-C while the command waits for it printed): one line
+// says that the job was delivered and the printer may still print it, and
+// the command ends as the signal says; the printer has the job whole. Run
+// with the interruption ignored (in the background, under nohup), the
+// command goes on and the job ends printed.
+TEST_F(PortCommandTest, AnInterruptionOnceTheJobIsDeliveredSaysSo) {
+  const std::filesystem::path root = Root() / "program-root";
+  ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
+  const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGINT ignored" : "SIGINT");
+    vorn::testing::PrinterSimulator printer;
+    printer.SnmpDeviceIdAt(kDeviceIdOid);
+    printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+    printer.SetStatus({});
+    printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+    // Held at the printer once it has the job: a line the command says
+    // only once the job is delivered. Interrupted, it is held for good;
+    // else released after three looks.
+    printer.AfterJob(0, {{.looks = ignored ? 3u : 100000u, .row = 3}});
+    PointMonitorAt(printer.SnmpPort());
+    const std::filesystem::path said = Root() / (ignored ? "ignored.txt" : "interrupted.txt");
+    const std::string command =
+        std::string(ignored ? "trap '' INT; " : "") + "exec env VORN_MODULE_DIR='" +
+        VORN_MODULE_DIR + "' '" + VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" +
+        root.string() + "' --port 127.0.0.1:" + std::to_string(printer.Port()) + " '" + pdf +
+        "' >/dev/null 2>'" + said.string() + "'";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    // A group of its own, as a shell's job, and Ctrl-C's default action
+    // whatever the test's own is (a test run in the background ignores it).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ),
+              0);
+    posix_spawnattr_destroy(&attributes);
+    // Until the command says the job is held (a guard against a command
+    // that never comes, not a verdict).
+    auto text = [&] { return Read(said.string()); };
+    for (int waited = 0; text().find("printer: job held") == std::string::npos && waited < 120000;
+         waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(text().find("printer: job held at the printer\n"), std::string::npos) << text();
+    // Ctrl-C: the command and its worker alike.
+    ::kill(-pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string line =
+        ": the job was delivered; the printer may still print it (interrupted)\n";
+    if (ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text();
+      EXPECT_NE(text().find("printer: toner 100 %"), std::string::npos) << text();
+      EXPECT_EQ(text().find(line), std::string::npos) << text();
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << text();
+      // The worker says it as it ends, maybe after the command it ran under.
+      for (int waited = 0; text().find(line) == std::string::npos && waited < 60000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_NE(text().find(line), std::string::npos) << text();
+      EXPECT_EQ(text().find(line), text().rfind(line)) << "one line";
+    }
+    EXPECT_EQ(text().find("the print stopped"), std::string::npos) << text();
+    const std::string kept = printer.AwaitJob(0);
+    const std::string head = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
+    EXPECT_EQ(kept.compare(0, head.size(), head), 0) << kept.substr(0, 60);
+    EXPECT_EQ(JobProblems(std::vector<std::uint8_t>(kept.begin(), kept.end())),
+              std::vector<std::string>{});
+  }
 }
 
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {

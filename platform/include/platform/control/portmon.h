@@ -21,19 +21,22 @@ namespace ctl {
 // the document's end (that end's acknowledgement may be lost to a reset
 // that follows); a close or reset by the peer before it acknowledged every
 // byte fails EndDocPort with WSAECONNRESET (dropped), and a document given
-// up ends with a reset. What the peer
-// acknowledges is what it took; bytes in this side's buffers are not, and
-// fewer of them waiting to go out is the peer making room. Every TCP call ends within the port's time-outs,
-// counted on the platform's tick count: connecting within `write_timeout`
-// milliseconds; a write once the peer has taken nothing for `write_timeout`
-// (one that moved nothing then fails with ERROR_TIMEOUT, one that moved
-// some answers the count, and the next fails at once); a read within the
-// COMMTIMEOUTS of SetPortTimeOuts; and EndDocPort once the peer has taken
-// nothing of what is left for `end_timeout` (it then fails with
-// ERROR_TIMEOUT: nobody knows whether the printer took the job). The port is listed by EnumPortsW
-// under `monitor_name` (default "Local Port" for a file port, "TCPMON.DLL"
-// for a TCP port) and answers XcvDataW "IPAddress" with its host.
-// `device_id` is what GetPrinterDataFromPort answers for
+// up ends with a reset. What the peer acknowledges is what it took; bytes
+// in this side's buffers are not, and fewer of them waiting to go out is
+// the peer making room. The port has one time-out of its own, counted on
+// the platform's tick count: connecting within `write_timeout`
+// milliseconds; the job (its writes, and its end at EndDocPort) given up
+// once the peer has taken nothing for `write_timeout` (`end_timeout` for
+// what is left at the end) while `holds_job`, when set, answers false: a
+// printer that reports a state that holds the job (printing another job,
+// out of paper) is waited for. A write waits for the peer at most half a
+// second and answers what it moved, 0 bytes too; once the job is given up
+// a write that moved nothing fails with ERROR_TIMEOUT, and so does
+// EndDocPort (nobody knows whether the printer took the job). A read
+// waits within the COMMTIMEOUTS of SetPortTimeOuts. The port is listed by
+// EnumPortsW under `monitor_name` (default "Local Port" for a file port,
+// "TCPMON.DLL" for a TCP port) and answers XcvDataW "IPAddress" with its
+// host. `device_id` is what GetPrinterDataFromPort answers for
 // IOCTL_PAR_QUERY_DEVICE_ID (the two length bytes first, big-endian);
 // empty: the call fails with ERROR_NOT_SUPPORTED. `device_id_source`, when
 // set, is asked instead at each call (a printer simulator's current device
@@ -48,6 +51,7 @@ struct PortSetup {
   std::string host{};
   DWORD write_timeout = 90000;
   DWORD end_timeout = 90000;
+  std::function<bool()> holds_job{};
 };
 VORN_API void AddPort(const PortSetup& setup);
 
@@ -69,7 +73,8 @@ VORN_API void ScriptPortRead(const std::u16string& port, const PortStep& step);
 // "SetPortTimeOuts <5 values>", "GetPrinterDataFromPort <control id>".
 VORN_API std::vector<std::string> PortCalls(const std::u16string& port);
 // Every byte the port took, over all documents.
-VORN_API std::string PortBytes(const std::u16string& port);
+// The first `count` of them (a job's head, without copying the job).
+VORN_API std::string PortBytes(const std::u16string& port, size_t count = SIZE_MAX);
 // Documents open on the port monitor's ports (a connection or a file each).
 VORN_API int OpenPortDocuments();
 // Has every open TCP connection of a document end with a reset when it is
@@ -146,19 +151,22 @@ struct DespoolResult {
 // taken, EndDocPort, through the language monitor the printer's driver
 // names (loaded once, its port opened once and kept) or straight to the
 // port monitor. Jobs on one port go one at a time. While it is sent the
-// job has JOB_STATUS_PRINTING. A job the port refused, that failed to be
-// written, that the port took nothing of for 300 s (platform clock) or
-// whose TCP printer took nothing for the port's write time-out, or
-// whose end the printer did not confirm gets JOB_STATUS_ERROR and is
-// deleted: the monitor sees JOB_STATUS_DELETING when it ends the document.
-// Without a language monitor a sent job is marked printed; with one, the
-// monitor tells the spooler when the printer has printed it. `stall_limit`
-// replaces the 300 s a port may take nothing (platform clock, ms).
-VORN_API DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit = 300000);
+// job has JOB_STATUS_PRINTING. The job's bytes are read from its spool file
+// as they go. A write that took nothing is offered again until the port
+// gives the job up (its time-out, PortSetup); a job the port refused, that
+// failed to be written, that the port gave up or whose end the printer did
+// not confirm gets JOB_STATUS_ERROR and is deleted: the monitor sees
+// JOB_STATUS_DELETING when it ends the document. Without a language monitor
+// a sent job is marked printed; with one, the monitor tells the spooler
+// when the printer has printed it.
+VORN_API DespoolResult DespoolJob(DWORD job_id);
 // Waits (Sleep steps on the platform clock, each with a few milliseconds of
 // real time, so that a simulated clock does not outrun the threads that end
-// the job) until the job is complete, failed or deleted, or `timeout` ms
-// have passed; answers its status then, or 0 on a time-out.
+// the job; a step of a second while no other thread of the process runs)
+// until the job is complete, failed or deleted, or `timeout` ms have
+// passed; answers its status then, or 0 on a time-out. It reads the job's
+// own record, twice a second of the platform clock, and nothing else of
+// the spool.
 VORN_API DWORD AwaitJobEnd(DWORD job_id, DWORD timeout);
 // Closes every port DespoolJob opened and shuts its monitors down and
 // unloads them. A reset does it too.

@@ -76,6 +76,9 @@ struct SpooledJob {
   std::u16string output_file;
   std::u16string user;
   DWORD status = 0;  // JOB_STATUS_*
+  // What a monitor said of the job (SetJobW level 1): "canceled at the
+  // printer", ...; empty when nothing.
+  std::u16string status_text;
   DWORD pages = 0;   // StartPagePrinter calls
   ULONGLONG size = 0;  // bytes spooled
   std::vector<DWORD> writes;
