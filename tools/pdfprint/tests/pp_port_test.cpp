@@ -833,7 +833,10 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {": the job was canceled at the printer; "},
        .unsaid = {"toner"},
        .bound = kFailed + 15000,
-       .timeout = 20},
+       .timeout = 20,
+       // Each look at a row not yet final reads the printer's up-time,
+       // the row and its state: requests besides one a second.
+       .more_requests = 10},
       // Restarting once it has the job (its agent silent for some 20 s,
       // its table emptied), it prints other hosts' jobs on the old row
       // numbers: their ends are not this job's, which is gone.
