@@ -2,10 +2,10 @@
 // (through the core) and the plug-in's own. Whatever order the settings
 // were made in, and wherever they came from (a DEVMODE an application or
 // the user's printing preferences kept, installed options changed since),
-// a sheet opens on settings the rules allow, telling what it changed, and
-// its pages and dialogs close only on settings the rules allow. Of a
-// forbidden pair the setting later in the sheet's order yields: the
-// dependent one (2-sided printing to the paper, the paper source to the
+// a sheet opens on settings the rules allow, telling what it changed, its
+// pages and dialogs close only on settings the rules allow, and a DEVMODE
+// merged without a sheet is settled silently. Of a forbidden pair the
+// setting later in the sheet's order yields: the dependent one (2-sided printing to the paper, the paper source to the
 // installed trays, the binding margin to 2-sided printing, the job type to
 // the copies).
 #include "featuremodel.h"
@@ -62,7 +62,7 @@ BOOL FeatureModel::IsAllowedChoice(LPCSTR feature, LPCSTR option) {
   return SUCCEEDED(EnumHideOptionsAll(feature, &hidden)) && !hidden.Contains(option);
 }
 
-int FeatureModel::SettleConflicts(bool tell) {
+int FeatureModel::SettleConflicts(bool sheet) {
   WCHAR notice[kNoticeChars] = {};
   int used = 0, changed = 0;
   const bool was_quiet = quiet_;
@@ -96,8 +96,8 @@ int FeatureModel::SettleConflicts(bool tell) {
     AppendChangeLine(feature, choice, notice, kNoticeChars, &used);
   }
   quiet_ = was_quiet;
-  if (changed > 0) RefreshStates();
-  if (changed > 0 && tell && !quiet_) TellChanges(notice);
+  if (changed > 0 && sheet) RefreshStates();
+  if (changed > 0 && sheet && !quiet_) TellChanges(notice);
   return changed;
 }
 
@@ -108,4 +108,14 @@ BOOL FeatureModel::CheckConflicts() {
   PSLOG(LOG_INFO, "The settings hold a forbidden combination: [%s] [%s].", feature, option);
   ExplainConflict(feature, option);
   return FALSE;
+}
+
+BOOL SettleMergedDevmode(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer, DEVMODEW* devmode,
+                         OemPrivateDevmode* part) {
+  if (core == nullptr || obj == nullptr || devmode == nullptr || part == nullptr) return FALSE;
+  FeatureModel model(core, obj, printer);
+  if (model.BuildItems(devmode, part) == nullptr) return FALSE;
+  model.ApplyPolicyFlags();  // what the administrator fixed stays as it is
+  model.SettleConflicts(false);
+  return TRUE;
 }
