@@ -67,6 +67,9 @@ int FeatureModel::SettleConflicts(bool sheet) {
   int used = 0, changed = 0;
   const bool was_quiet = quiet_;
   quiet_ = true;  // the rules' own messages give way to the one notice
+  // Without a sheet a job type the printer cannot store for want of its
+  // storage device is left to the job's start, which asks the user.
+  const bool job_type_asked = !sheet && !HasHardDisk();
   // Each change clears a conflict; one that no option resolves, or whose
   // setting the policy fixes, stays, and the walk ends.
   for (int pass = 0; pass < built_; ++pass) {
@@ -75,7 +78,7 @@ int FeatureModel::SettleConflicts(bool sheet) {
     for (int i = built_ - 1; i >= 0 && feature == nullptr; --i) {
       const auto* data = reinterpret_cast<const FeatureItemData*>(items_[i].UserData);
       if (data == nullptr || data->keyword == nullptr || data->keyword[0] == '!' ||
-          !IsChangeable(data->keyword)) {
+          !IsChangeable(data->keyword) || (job_type_asked && Is(data->keyword, "$JobType"))) {
         continue;
       }
       if (IsCurrentConstrained(data->keyword, current, sizeof current)) feature = data->keyword;

@@ -81,6 +81,18 @@ class GateTest : public UiPrinterTest {
     return answer == IDOK ? out : std::vector<BYTE>{};
   }
 
+  // What DocumentPropertiesW hands back for `given` without a sheet (empty
+  // when it refuses).
+  std::vector<BYTE> Checked(const std::vector<BYTE>& given) {
+    std::vector<BYTE> out(given.size(), 0);
+    std::vector<BYTE> in = given;
+    return DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data()),
+                               DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK
+               ? out
+               : std::vector<BYTE>{};
+  }
+
   // The DEVMODE of a new document: what DocumentPropertiesW hands an
   // application that gives none.
   std::vector<BYTE> NewDocument() {
@@ -244,12 +256,8 @@ TEST_F(GateTest, AKeptDevmodeWithAForbiddenPairIsSettledWhereverItGoes) {
 
     // Printed as kept, and as DocumentPropertiesW hands it back.
     EXPECT_THAT(JobConflicts(Job(kept)), ::testing::IsEmpty());
-    std::vector<BYTE> checked(kept.size(), 0);
-    std::vector<BYTE> in = kept;
-    ASSERT_EQ(
-        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(checked.data()),
-                            reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
-        IDOK);
+    const std::vector<BYTE> checked = Checked(kept);
+    ASSERT_FALSE(checked.empty()) << ctl::PsCoreProblem();
     EXPECT_THAT(ConflictsOf(checked), ::testing::IsEmpty());
     EXPECT_THAT(JobConflicts(Job(checked)), ::testing::IsEmpty());
   }
@@ -327,12 +335,8 @@ TEST_F(GateTest, APairThePluginsOwnRulesForbidIsSettledWithoutASheet) {
         << "the kept DEVMODE holds the pair";
     ctl::ClearMessageBoxCalls();
 
-    std::vector<BYTE> checked(kept.size(), 0);
-    std::vector<BYTE> in = kept;
-    ASSERT_EQ(
-        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(checked.data()),
-                            reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
-        IDOK);
+    const std::vector<BYTE> checked = Checked(kept);
+    ASSERT_FALSE(checked.empty()) << ctl::PsCoreProblem();
     EXPECT_THAT(ConflictsOf(checked), ::testing::IsEmpty());
     std::map<std::string, std::string> after = SettingsOf(checked);
     EXPECT_NE(after[row.yields], row.kept.at(row.yields));
@@ -342,8 +346,7 @@ TEST_F(GateTest, APairThePluginsOwnRulesForbidIsSettledWithoutASheet) {
       }
     }
 
-    const std::vector<BYTE>& settled = checked;
-    for (const std::vector<BYTE>* devmode : {&kept, &settled}) {
+    for (const std::vector<BYTE>* devmode : {&kept, &checked}) {
       SCOPED_TRACE(devmode == &kept ? "printed as kept" : "printed as DocumentPropertiesW made it");
       const std::string job = Job(*devmode);
       EXPECT_THAT(JobConflicts(job), ::testing::IsEmpty());
