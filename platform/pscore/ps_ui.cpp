@@ -241,6 +241,10 @@ bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in, 
     if (in_part != nullptr && given == parts[i] && given <= in_left) {
       param.pPublicDMIn = const_cast<DEVMODEW*>(in);
       param.pOEMDMIn = const_cast<BYTE*>(in_part);
+      // The core's object comes with a merge it settles: through it the
+      // plug-in settles what its own rules forbid. A sheet's plug-ins
+      // settle that with the user instead.
+      if (!settle) param.pdriverobj = nullptr;
       if (FAILED(c.plugins[i].object->DevMode(OEMDM_MERGE, &param))) return false;
       in_part += given;
       in_left -= given;
@@ -249,6 +253,7 @@ bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in, 
     }
     offset += parts[i];
   }
+  if (settle) c.model->ToDevmode(dm);  // with what the plug-ins settled
   return true;
 }
 
@@ -344,6 +349,24 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR, WORD capab
   return static_cast<DWORD>(bins.size());
 }
 
+namespace {
+
+// The DEVMODE a device context is made or reset with, validated as one
+// handed over without a sheet (what the PPD's constraints and the
+// plug-ins' own rules forbid settled), in a block GDI uses instead of the
+// given one and that is freed at the POST event; null when none was given
+// or it cannot be built.
+PDEVMODEW SettledForContext(UiContext& c, const DEVMODEW* given) {
+  std::vector<BYTE> devmode;
+  if (given == nullptr || !BuildDevmode(c, PrinterName(c.printer), given, true, &devmode))
+    return nullptr;
+  auto* block = static_cast<PDEVMODEW>(GlobalAlloc(GMEM_FIXED, devmode.size()));
+  if (block != nullptr) std::memcpy(block, devmode.data(), devmode.size());
+  return block;
+}
+
+}  // namespace
+
 VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size,
                                         PVOID in, ULONG out_size, PVOID out) {
   ContextHolder holder;
@@ -352,6 +375,27 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
     SetLastError(holder.c.refused);
     return DOCUMENTEVENT_FAILURE;  // a printer whose plug-ins cannot run prints nothing
   }
+  // A job's DEVMODE is settled before the plug-ins see it; they are handed
+  // the settled one, as GDI is.
+  const bool pre = event == DOCUMENTEVENT_CREATEDCPRE || event == DOCUMENTEVENT_RESETDCPRE;
+  auto* handed = pre && out != nullptr && out_size >= sizeof(PDEVMODEW)
+                     ? static_cast<PDEVMODEW*>(out)
+                     : nullptr;
+  DOCEVENT_CREATEDCPRE create{};
+  PDEVMODEW settled = nullptr;
+  if (handed != nullptr && event == DOCUMENTEVENT_CREATEDCPRE && in != nullptr &&
+      in_size >= sizeof create) {
+    std::memcpy(&create, in, sizeof create);
+    if ((settled = SettledForContext(holder.c, create.pdm)) != nullptr) {
+      create.pdm = settled;
+      in = &create;
+    }
+  } else if (handed != nullptr && event == DOCUMENTEVENT_RESETDCPRE && in != nullptr &&
+             in_size >= sizeof(PDEVMODEW)) {
+    if ((settled = SettledForContext(holder.c, *static_cast<PDEVMODEW*>(in))) != nullptr)
+      in = &settled;
+  }
+  if (settled != nullptr) *handed = settled;
   int answer = event == DOCUMENTEVENT_QUERYFILTER ? DOCUMENTEVENT_UNSUPPORTED
                                                    : DOCUMENTEVENT_SUCCESS;
   for (UiPlugin& plugin : holder.c.plugins) {
@@ -365,6 +409,15 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
       break;
     }
   }
+  // A refused context gets no POST event; the POST events free what a PRE
+  // event handed GDI, once the plug-ins have seen it.
+  if (settled != nullptr && answer == DOCUMENTEVENT_FAILURE) {
+    *handed = nullptr;
+    GlobalFree(settled);
+  }
+  if ((event == DOCUMENTEVENT_CREATEDCPOST || event == DOCUMENTEVENT_RESETDCPOST) &&
+      in != nullptr && in_size >= sizeof(PDEVMODEW) && *static_cast<PDEVMODEW*>(in) != nullptr)
+    GlobalFree(*static_cast<PDEVMODEW*>(in));
   return answer;
 }
 

@@ -40,8 +40,9 @@ struct ContextHolder {
 // each plug-in's part when it is whole); without `in`, the printer's
 // default DEVMODE when the core made it. `settle`: what the PPD's
 // constraints forbid is settled (FeatureModel::Settle), as for a DEVMODE
-// handed over without a sheet; a sheet shows the settings as given and
-// its plug-ins settle them with the user.
+// handed over without a sheet, and each plug-in's merge is handed the
+// core's object to settle its own rules through; a sheet shows the
+// settings as given and its plug-ins settle them with the user.
 bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in, bool settle,
                   std::vector<BYTE>* out);
 

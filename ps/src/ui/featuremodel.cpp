@@ -262,10 +262,10 @@ LPWSTR FeatureModel::CoreDisplayName(LPCSTR feature, LPCSTR option) {
   return CopyWide(reinterpret_cast<LPCWSTR>(text.get()));
 }
 
-OPTITEM* FeatureModel::BuildItems(DEVMODEW* devmode) {
+OPTITEM* FeatureModel::BuildItems(DEVMODEW* devmode, OemPrivateDevmode* part) {
   if (!has_list_ || count_ == 0) return nullptr;
   devmode_ = devmode;
-  part_ = devmode != nullptr ? FindPrivateDevmode(devmode) : nullptr;
+  part_ = part != nullptr ? part : devmode != nullptr ? FindPrivateDevmode(devmode) : nullptr;
   resources_ = GetFunctionModule();
   items_ = allocZeroed<OPTITEM>(count_);
   snapshot_ = allocZeroed<OPTITEM>(count_);

@@ -143,8 +143,9 @@ class FeatureModel {
   FeatureModel& operator=(const FeatureModel&) = delete;
 
   // --- Lifecycle ---
-  // Builds every item over the sheet's DEVMODE; the array for compstui.
-  OPTITEM* BuildItems(DEVMODEW* devmode);
+  // Builds every item over the sheet's DEVMODE (its plug-in part `part`,
+  // or the one found at its end); the array for compstui.
+  OPTITEM* BuildItems(DEVMODEW* devmode, OemPrivateDevmode* part = nullptr);
   void InitialiseForPage(HWND window, DWORD mode_flags, BOOL newer_system);
   bool initialised() const { return initialised_; }
   bool has_feature_list() const { return has_list_; }
@@ -237,9 +238,10 @@ class FeatureModel {
   BOOL IsAllowedChoice(LPCSTR feature, LPCSTR option);
   // Settles every forbidden combination: of each pair the setting later
   // in the sheet's order takes its default, or its first option the rules
-  // allow; with `tell`, one notice (string 23301) lists what changed. The
-  // number of settings changed.
-  int SettleConflicts(bool tell);
+  // allow. In a sheet (`sheet`) what its items show is refreshed and one
+  // notice (string 23301) lists what changed; without one the settings
+  // alone change. The number of settings changed.
+  int SettleConflicts(bool sheet);
   // At a page's or dialog's OK: TRUE when the settings are allowed;
   // otherwise the conflict is explained as when the option is picked, and
   // FALSE (the page or dialog stays open).
@@ -270,7 +272,11 @@ class FeatureModel {
   int GetElementState(LPCSTR keyword);
   void ApplyElementState(LPCSTR keyword, OPTITEM* item);
   void RefreshStates();
+  // The states, then what the administrator's policy fixes, dims or hides.
   void ApplyPolicy();
+  // What the policy fixes, dims or hides alone (no option's state is
+  // refreshed, which may change a setting the sheet would not offer).
+  void ApplyPolicyFlags();
   bool states_evaluated() const { return states_evaluated_; }
   bool quiet() const { return quiet_; }
 
@@ -340,6 +346,15 @@ class FeatureModel {
   FeatureOptionList* lists_ = nullptr;
   WORD built_ = 0;
 };
+
+// A DEVMODE the core merged without a sheet, having settled what the
+// PPD's constraints forbid: what the plug-in's own rules forbid together
+// is settled the same way, silently, the dependent setting of each pair
+// taking its default. `obj` names the core's settings of the DEVMODE,
+// `part` the plug-in's part of it. FALSE when no model could be built
+// over it (nothing changed).
+BOOL SettleMergedDevmode(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer, DEVMODEW* devmode,
+                         OemPrivateDevmode* part);
 
 // Which sheet a window belongs to: 1 an application's document sheet (or
 // no window), 2 the printer's default settings, 3 the user's "Printing

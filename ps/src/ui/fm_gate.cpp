@@ -2,10 +2,10 @@
 // (through the core) and the plug-in's own. Whatever order the settings
 // were made in, and wherever they came from (a DEVMODE an application or
 // the user's printing preferences kept, installed options changed since),
-// a sheet opens on settings the rules allow, telling what it changed, and
-// its pages and dialogs close only on settings the rules allow. Of a
-// forbidden pair the setting later in the sheet's order yields: the
-// dependent one (2-sided printing to the paper, the paper source to the
+// a sheet opens on settings the rules allow, telling what it changed, its
+// pages and dialogs close only on settings the rules allow, and a DEVMODE
+// merged without a sheet is settled silently. Of a forbidden pair the
+// setting later in the sheet's order yields: the dependent one (2-sided printing to the paper, the paper source to the
 // installed trays, the binding margin to 2-sided printing, the job type to
 // the copies).
 #include "featuremodel.h"
@@ -62,11 +62,14 @@ BOOL FeatureModel::IsAllowedChoice(LPCSTR feature, LPCSTR option) {
   return SUCCEEDED(EnumHideOptionsAll(feature, &hidden)) && !hidden.Contains(option);
 }
 
-int FeatureModel::SettleConflicts(bool tell) {
+int FeatureModel::SettleConflicts(bool sheet) {
   WCHAR notice[kNoticeChars] = {};
   int used = 0, changed = 0;
   const bool was_quiet = quiet_;
   quiet_ = true;  // the rules' own messages give way to the one notice
+  // Without a sheet a job type the printer cannot store for want of its
+  // storage device is left to the job's start, which asks the user.
+  const bool job_type_asked = !sheet && !HasHardDisk();
   // Each change clears a conflict; one that no option resolves, or whose
   // setting the policy fixes, stays, and the walk ends.
   for (int pass = 0; pass < built_; ++pass) {
@@ -75,7 +78,7 @@ int FeatureModel::SettleConflicts(bool tell) {
     for (int i = built_ - 1; i >= 0 && feature == nullptr; --i) {
       const auto* data = reinterpret_cast<const FeatureItemData*>(items_[i].UserData);
       if (data == nullptr || data->keyword == nullptr || data->keyword[0] == '!' ||
-          !IsChangeable(data->keyword)) {
+          !IsChangeable(data->keyword) || (job_type_asked && Is(data->keyword, "$JobType"))) {
         continue;
       }
       if (IsCurrentConstrained(data->keyword, current, sizeof current)) feature = data->keyword;
@@ -96,8 +99,8 @@ int FeatureModel::SettleConflicts(bool tell) {
     AppendChangeLine(feature, choice, notice, kNoticeChars, &used);
   }
   quiet_ = was_quiet;
-  if (changed > 0) RefreshStates();
-  if (changed > 0 && tell && !quiet_) TellChanges(notice);
+  if (changed > 0 && sheet) RefreshStates();
+  if (changed > 0 && sheet && !quiet_) TellChanges(notice);
   return changed;
 }
 
@@ -108,4 +111,14 @@ BOOL FeatureModel::CheckConflicts() {
   PSLOG(LOG_INFO, "The settings hold a forbidden combination: [%s] [%s].", feature, option);
   ExplainConflict(feature, option);
   return FALSE;
+}
+
+BOOL SettleMergedDevmode(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer, DEVMODEW* devmode,
+                         OemPrivateDevmode* part) {
+  if (core == nullptr || obj == nullptr || devmode == nullptr || part == nullptr) return FALSE;
+  FeatureModel model(core, obj, printer);
+  if (model.BuildItems(devmode, part) == nullptr) return FALSE;
+  model.ApplyPolicyFlags();  // what the administrator fixed stays as it is
+  model.SettleConflicts(false);
+  return TRUE;
 }

@@ -127,6 +127,10 @@ void FeatureModel::RefreshStates() {
 
 void FeatureModel::ApplyPolicy() {
   RefreshStates();
+  ApplyPolicyFlags();
+}
+
+void FeatureModel::ApplyPolicyFlags() {
   const KeywordList& features = policy_.GetFeatureList();
   for (int i = 0; i < features.count(); ++i) {
     LPCSTR k = features.At(i);

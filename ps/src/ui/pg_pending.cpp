@@ -1,15 +1,17 @@
 // Method bodies that belong with the plug-in's pages, dialogs and prompts,
 // in the plain form the job road needs until those files carry them: the
-// DEVMODE part is made and merged, sheets are not offered, printer events
+// DEVMODE part is made and merged (and settled when no sheet follows the
+// merge), sheets are not offered, printer events
 // and upgrades change nothing, and the print-time checks let every job go.
 #include "docevent.h"
+#include "featuremodel.h"
 #include "prnutil.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
 #include <platform/win/version.h>
 
-BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
+BOOL PluginDevMode(DWORD mode, POEMDMPARAM param, IPrintCoreUI2* core) {
   if (param == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -27,8 +29,17 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
     case OEMDM_CONVERT:
       return ConvertPrivateDevmode(out, param->pOEMDMIn, param->cbBufSize);
     case OEMDM_MERGE:
-      return MergePrivateDevmode(out, static_cast<const OemPrivateDevmode*>(param->pOEMDMIn),
-                                 param->cbBufSize);
+      if (!MergePrivateDevmode(out, static_cast<const OemPrivateDevmode*>(param->pOEMDMIn),
+                               param->cbBufSize))
+        return FALSE;
+      // Handed over without a sheet: no user settles the merged settings,
+      // so the plug-in's own rules are settled here, as the core settled
+      // the PPD's. A model that cannot be built leaves the merge as it is.
+      if (core != nullptr && param->pdriverobj != nullptr) {
+        SettleMergedDevmode(core, static_cast<POEMUIOBJ>(param->pdriverobj), param->hPrinter,
+                            param->pPublicDMOut, out);
+      }
+      return TRUE;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;

@@ -64,8 +64,14 @@ HRESULT UIPlugin::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
   return S_OK;
 }
 
+CoreUIProxy* UIPlugin::Proxy(HANDLE printer) {
+  if (proxy_ == nullptr && core_ != nullptr) proxy_ = HeapNew<CoreUIProxy>(printer, core_);
+  return proxy_;
+}
+
 HRESULT UIPlugin::DevMode(DWORD mode, POEMDMPARAM param) {
-  return FromBool(PluginDevMode(mode, param));
+  const bool settles = mode == OEMDM_MERGE && param != nullptr && param->pdriverobj != nullptr;
+  return FromBool(PluginDevMode(mode, param, settles ? Proxy(param->hPrinter) : nullptr));
 }
 
 HRESULT UIPlugin::PublishDriverInterface(IUnknown* core) {
@@ -91,10 +97,7 @@ HRESULT UIPlugin::CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
 
 HRESULT UIPlugin::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
   if (!asked_v2_) return E_NOTIMPL;
-  if (proxy_ == nullptr && core_ != nullptr && info != nullptr) {
-    proxy_ = HeapNew<CoreUIProxy>(SheetPrinter(info), core_);
-  }
-  if (proxy_ == nullptr) return E_FAIL;
+  if (info == nullptr || Proxy(SheetPrinter(info)) == nullptr) return E_FAIL;
   return FromBool(PluginDocumentPropertySheets(info, lparam, proxy_));
 }
 

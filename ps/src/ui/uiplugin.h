@@ -62,6 +62,9 @@ class UIPlugin final : public vorn::ComObject<IPrintOemUI2> {
   ~UIPlugin() override;
   void* Answer(REFIID riid) override;
 
+  // The proxy over the core's interface for the printer, made on first use.
+  CoreUIProxy* Proxy(HANDLE printer);
+
   IPrintCoreUI2* core_ = nullptr;
   CoreUIProxy* proxy_ = nullptr;
   bool asked_v2_ = false;
@@ -77,7 +80,10 @@ inline constexpr UINT kIdsDriverIncompatible = 23130;
 
 // --- Bodies of the plug-in's methods (answer TRUE for success) -------------
 // The pages, dialogs and printer set-up (pg_*.cpp and the page files).
-BOOL PluginDevMode(DWORD mode, POEMDMPARAM param);
+// `core` (the keyword-translating proxy, may be null): a merge the core
+// hands its object with (a DEVMODE it settles without a sheet) is
+// settled against the plug-in's own rules through it.
+BOOL PluginDevMode(DWORD mode, POEMDMPARAM param, IPrintCoreUI2* core = nullptr);
 // A new document's private part for the printer: its printer type (FALSE
 // when the PPD's product is not known to psfuncs) and GUID (FALSE when it
 // cannot be made), no user size, tray code 0 when the Filestead support

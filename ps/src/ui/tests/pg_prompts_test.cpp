@@ -31,6 +31,8 @@ class PromptTest : public UiPrinterTest {
   std::string PrintJobType(const char* job_type) {
     std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
     EXPECT_TRUE(SetJobTypeKeyword(PartOf(devmode), job_type));
+    // Two copies: a proof of one copy is none (printed normally, unasked).
+    reinterpret_cast<DEVMODEW*>(devmode.data())->dmCopies = 2;
     std::string error;
     const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode);
     return std::string(job.begin(), job.end());

@@ -81,6 +81,18 @@ class GateTest : public UiPrinterTest {
     return answer == IDOK ? out : std::vector<BYTE>{};
   }
 
+  // What DocumentPropertiesW hands back for `given` without a sheet (empty
+  // when it refuses).
+  std::vector<BYTE> Checked(const std::vector<BYTE>& given) {
+    std::vector<BYTE> out(given.size(), 0);
+    std::vector<BYTE> in = given;
+    return DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data()),
+                               DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK
+               ? out
+               : std::vector<BYTE>{};
+  }
+
   // The DEVMODE of a new document: what DocumentPropertiesW hands an
   // application that gives none.
   std::vector<BYTE> NewDocument() {
@@ -183,51 +195,37 @@ TEST_F(GateTest, PrintingPreferencesKeepWhatTheUserChoseForEveryNewDocument) {
 
 // A DEVMODE an application kept with a combination the rules forbid: the
 // sheet opens on it, settles it and says what it changed; printed as it
-// is, or handed to DocumentPropertiesW without a sheet, the core settles
-// what the PPD forbids. Of each pair the dependent setting yields.
+// is, or handed to DocumentPropertiesW without a sheet, it is settled
+// silently. Of each pair the dependent setting yields.
 TEST_F(GateTest, AKeptDevmodeWithAForbiddenPairIsSettledWhereverItGoes) {
   struct Row {
     const char* name;
     std::vector<pg::InstalledOption> installed;  // changed since the DEVMODE was kept
     std::map<std::string, std::string> kept;
     std::string yields;  // the setting that gives way
-    bool in_ppd;         // a pair of the PPD's (the core settles it without a sheet)
   } rows[] = {
       {"A5 with 2-sided printing",
        {},
        {{"PageSize", "A5"}, {"Duplex", "DuplexNoTumble"}},
-       "Duplex",
-       true},
+       "Duplex"},
       {"transparencies 2-sided",
        {},
        {{"MediaType", "Transparency"}, {"Duplex", "DuplexTumble"}},
-       "Duplex",
-       true},
-      {"labels 2-sided",
-       {},
-       {{"MediaType", "Labels"}, {"Duplex", "DuplexNoTumble"}},
-       "Duplex",
-       true},
-      {"envelopes 2-sided",
-       {},
-       {{"MediaType", "Envelope"}, {"Duplex", "DuplexTumble"}},
-       "Duplex",
-       true},
+       "Duplex"},
+      {"labels 2-sided", {}, {{"MediaType", "Labels"}, {"Duplex", "DuplexNoTumble"}}, "Duplex"},
+      {"envelopes 2-sided", {}, {{"MediaType", "Envelope"}, {"Duplex", "DuplexTumble"}}, "Duplex"},
       {"Tray 2 after the optional tray's removal",
        {{"Option1", "None"}},
        {{"InputSlot", "Tray2"}},
-       "InputSlot",
-       true},
+       "InputSlot"},
       {"stapling after the finisher's removal",
        {{"Option3", "None"}},
        {{"$UIStaple", "UpperLeftSinglePort"}},
-       "$UIStaple",
-       true},
+       "$UIStaple"},
       {"a binding margin on the short edge, 2-sided on the long edge",
        {},
        {{"$BindMarginLocation", "TopSef"}, {"Duplex", "DuplexNoTumble"}},
-       "$BindMarginLocation",
-       false},
+       "$BindMarginLocation"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -256,16 +254,110 @@ TEST_F(GateTest, AKeptDevmodeWithAForbiddenPairIsSettledWhereverItGoes) {
     }
     EXPECT_THAT(JobConflicts(Job(settled)), ::testing::IsEmpty());
 
-    if (!row.in_ppd) continue;
     // Printed as kept, and as DocumentPropertiesW hands it back.
     EXPECT_THAT(JobConflicts(Job(kept)), ::testing::IsEmpty());
-    std::vector<BYTE> checked(kept.size(), 0);
-    std::vector<BYTE> in = kept;
-    ASSERT_EQ(
-        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(checked.data()),
-                            reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
-        IDOK);
+    const std::vector<BYTE> checked = Checked(kept);
+    ASSERT_FALSE(checked.empty()) << ctl::PsCoreProblem();
+    EXPECT_THAT(ConflictsOf(checked), ::testing::IsEmpty());
     EXPECT_THAT(JobConflicts(Job(checked)), ::testing::IsEmpty());
+  }
+}
+
+// A pair the plug-in's own rules forbid in a DEVMODE an application or
+// Printing Preferences kept, handed over without a sheet: to
+// DocumentPropertiesW, or to CreateDC and printed. The dependent setting
+// takes its default without a word, as the core does for the PPD's pairs,
+// and the job shows it gone and the other setting kept.
+TEST_F(GateTest, APairThePluginsOwnRulesForbidIsSettledWithoutASheet) {
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> kept;
+    std::string yields;    // the setting that gives way
+    std::string job_gone;  // what the kept pair puts in a job and the settled one does not
+    std::string job_kept;  // what the setting that stays puts in the job
+  } rows[] = {
+      {"a binding margin on the short edge, 2-sided on the long edge",
+       {{"$BindMarginLocation", "TopSef"}, {"Duplex", "DuplexNoTumble"}},
+       "$BindMarginLocation",
+       "setimageshift",
+       "*Duplex DuplexNoTumble\n"},
+      {"a binding margin on the long edge, 2-sided on the short edge",
+       {{"$BindMarginLocation", "LeftLef"}, {"Duplex", "DuplexTumble"}},
+       "$BindMarginLocation",
+       "setimageshift",
+       "*Duplex DuplexTumble\n"},
+      {"a binding margin across the sheet of 2 pages per sheet",
+       {{"$BindMarginLocation", "LeftLef"}, {"%PagePerSheet", "2"}},
+       "$BindMarginLocation",
+       "setimageshift",
+       "@NLPP=N2"},
+      {"a binding margin with mixed sizes",
+       {{"$BindMarginLocation", "TopSef"}, {"QVMixSizePrint", "True"}},
+       "$BindMarginLocation",
+       "setimageshift",
+       "*QVMixSizePrint True\n"},
+      {"a binding margin with a staple on the other side",
+       {{"$BindMarginLocation", "TopSef"}, {"$UIStaple", "LeftDoubleLand"}},
+       "$BindMarginLocation",
+       "setimageshift",
+       "*QVStaple LeftDoubleLand\n"},
+      // Mixed-size stapling reaches a job as the staple's position alone.
+      {"mixed-size stapling on A5",
+       {{"$UIStaple", "MixStapleSingle"}, {"PageSize", "A5"}},
+       "$UIStaple",
+       "",
+       "*PageSize A5\n"},
+      {"2 pages per sheet with mixed-size stapling",
+       {{"$UIStaple", "MixStapleSingle"}, {"%PagePerSheet", "2"}},
+       "%PagePerSheet",
+       "@NLPP=N2",
+       "*QVStaple UpperLeftSinglePort\n"},
+      {"mixed-size punching with a staple",
+       {{"$UIPunch", "MixPunch"}, {"$UIStaple", "UpperLeftSinglePort"}},
+       "$UIPunch",
+       "*QVPunch TopPort\n",
+       "*QVStaple UpperLeftSinglePort\n"},
+      {"proof printing of one copy",
+       {{"$JobType", "Proof"}, {"#Copies", "=1"}},
+       "$JobType",
+       "",
+       ""},
+      {"proof printing uncollated",
+       {{"$JobType", "Proof"}, {"#Copies", "=2"}, {"Collate", "False"}},
+       "$JobType",
+       "",
+       "*Collate False\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<BYTE> kept = Saved(row.kept);
+    ASSERT_THAT(ConflictsOf(kept), ::testing::Contains(::testing::StartsWith(row.yields + "=")))
+        << "the kept DEVMODE holds the pair";
+    ctl::ClearMessageBoxCalls();
+
+    const std::vector<BYTE> checked = Checked(kept);
+    ASSERT_FALSE(checked.empty()) << ctl::PsCoreProblem();
+    EXPECT_THAT(ConflictsOf(checked), ::testing::IsEmpty());
+    std::map<std::string, std::string> after = SettingsOf(checked);
+    EXPECT_NE(after[row.yields], row.kept.at(row.yields));
+    for (const auto& [keyword, value] : row.kept) {
+      if (keyword != row.yields) {
+        EXPECT_EQ(after[keyword], value) << keyword << " is kept";
+      }
+    }
+
+    for (const std::vector<BYTE>* devmode : {&kept, &checked}) {
+      SCOPED_TRACE(devmode == &kept ? "printed as kept" : "printed as DocumentPropertiesW made it");
+      const std::string job = Job(*devmode);
+      EXPECT_THAT(JobConflicts(job), ::testing::IsEmpty());
+      if (!row.job_gone.empty()) {
+        EXPECT_EQ(job.find(row.job_gone), std::string::npos) << row.job_gone;
+      }
+      if (!row.job_kept.empty()) {
+        EXPECT_NE(job.find(row.job_kept), std::string::npos) << row.job_kept;
+      }
+    }
+    EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty()) << "settled without a word";
   }
 }
 
