@@ -11,6 +11,10 @@
 # worker and the command after it (the watch), against Ghostscript's whole.
 # Goals: the blank page under a quarter of Ghostscript's processor time,
 # the sample's page under a third. Misses are named and the script exits 1.
+# Beside them, in the same rounds, the floor of any program that reads
+# PDFs with poppler: `pdfinfo -v`, which loads and binds poppler and the
+# libraries it needs, prints its version and ends (the command loads the
+# same libraries, and its own).
 # Not run by CI.
 #   tools/pdfprint/bench/fixed_cost.sh
 # Pinned to the first core BENCH_CORES names (default 0): the commands
@@ -53,9 +57,10 @@ command_of() {  # the command line of $1 (cmd, before or gs) printing page 1 of 
     cmd) echo "$pdfprint -q --sysroot $work/root --resolution 600 --pages 1 -o $work/cmd.prn $2" ;;
     before) echo "$before -q --sysroot $work/root-before --resolution 600 --pages 1 -o $work/before.prn $2" ;;
     gs) echo "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -r600 -dFirstPage=1 -dLastPage=1 -sOutputFile=$work/gs.prn $2" ;;
+    floor) echo "pdfinfo -v" ;;
   esac
 }
-who=(cmd gs)
+who=(cmd gs floor)
 [ -z "$before" ] || who+=(before)
 
 printf "%-12s %-8s %9s %9s %9s %9s\n" page command "cpu ms" "wall ms" "cpu / gs" "wall / gs"
@@ -63,7 +68,10 @@ for pdf in "${pages[@]}"; do
   name=$(basename "$pdf")
   # Warm the system roots (the first print installs the printer and keeps
   # the installed fonts' list) and the files' pages.
-  for w in "${who[@]}"; do read -r -a line <<< "$(command_of "$w" "$pdf")"; "${line[@]}" > /dev/null; done
+  for w in "${who[@]}"; do
+    read -r -a line <<< "$(command_of "$w" "$pdf")"
+    if [ "$w" = floor ]; then "${line[@]}" > /dev/null 2>&1; else "${line[@]}" > /dev/null; fi
+  done
   declare -A cpus=() walls=()
   for ((round = 0; round < rounds; round++)); do
     order=("${who[@]}")
@@ -72,6 +80,7 @@ for pdf in "${pages[@]}"; do
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       out=${line[-2]}
       [ "$w" = gs ] && out=$work/gs.prn
+      [ "$w" = floor ] && out=/dev/null
       measure "$out" "${line[@]}"
       cpus[$w]="${cpus[$w]:-} $cpu" walls[$w]="${walls[$w]:-} $seconds"
     done
@@ -83,7 +92,7 @@ for pdf in "${pages[@]}"; do
     c=$(median ${cpus[$w]}) s=$(median ${walls[$w]})
     printf "%-12s %-8s %9.1f %9.1f %9s %9s\n" "$name" "$w" "$(awk -v v="$c" 'BEGIN { print v * 1000 }')" \
       "$(awk -v v="$s" 'BEGIN { print v * 1000 }')" "$(ratio "$c" "$gs_cpu")" "$(ratio "$s" "$gs_wall")"
-    [ "$w" = gs ] && continue
+    [ "$w" = gs ] || [ "$w" = floor ] && continue
     gather "$w cpu / gs" "$(ratio "$c" "$gs_cpu")"
     [ "$w" = cmd ] && { below "$(ratio "$c" "$gs_cpu")" "${goal[$name]}" ||
       miss "$name: the print takes $(ratio "$c" "$gs_cpu") of Ghostscript's processor time (goal: under ${goal[$name]})"; }
@@ -114,7 +123,7 @@ if command -v perf > /dev/null && perf stat -e task-clock true > /dev/null 2>&1;
     "(processor time sampled by perf, medians of ${BENCH_SPLITS:-7})"
   for pdf in "${pages[@]}"; do
     for w in "${who[@]/gs/}"; do
-      [ -n "$w" ] || continue
+      [ -n "$w" ] && [ "$w" != floor ] || continue
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       befores=() workers=() afters=()
       for ((i = 0; i < ${BENCH_SPLITS:-7}; i++)); do
@@ -138,7 +147,7 @@ if command -v valgrind > /dev/null; then
   for pdf in "${pages[@]}"; do
     name=$(basename "$pdf")
     for w in gs "${who[@]/gs/}"; do
-      [ -n "$w" ] || continue
+      [ -n "$w" ] && [ "$w" != floor ] || continue
       rm -rf "$work/cg" && mkdir "$work/cg"
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       valgrind -q --tool=callgrind --trace-children=yes --dump-before=fork \
