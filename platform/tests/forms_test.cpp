@@ -5,8 +5,12 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +198,76 @@ TEST_F(FormsTest, ServerHandleSharesTheForms) {
   EXPECT_FALSE(GetPrinterW(server, 2, nullptr, 0, &needed));  // not a printer
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_TRUE(ClosePrinter(server));
+}
+
+// A form added, changed or removed is in the next list: this process's
+// change at once, inside a store snapshot too; another process's at once
+// outside a snapshot and from the next snapshot on inside one. Each row
+// reads the list first, so that a list kept from before the change would
+// show.
+TEST_F(FormsTest, AChangedFormIsInTheNextList) {
+  const auto width = [&] {
+    for (const FormEntry& f : Forms()) {
+      if (f.name == u"Changing") return f.size.cx;
+    }
+    return LONG{0};
+  };
+  const auto add = [](LONG cx) {
+    return [cx](HANDLE h) {
+      FORM_INFO_1W f = UserForm(u"Changing", cx, 1000, {0, 0, cx, 1000});
+      return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&f));
+    };
+  };
+  const auto set = [](LONG cx) {
+    return [cx](HANDLE h) {
+      FORM_INFO_1W f = UserForm(u"Changing", cx, 1000, {0, 0, cx, 1000});
+      return SetFormW(h, u"changing", 1, reinterpret_cast<LPBYTE>(&f));
+    };
+  };
+  const auto remove = [](HANDLE h) { return DeleteFormW(h, u"Changing"); };
+  struct Case {
+    const char* what;
+    bool snapshot;
+    bool elsewhere;  // made by another process
+    std::function<BOOL(HANDLE)> change;
+    LONG after;  // the form's width after the change; 0: no such form
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"added", false, false, add(100000), 100000},
+      {"changed inside a snapshot", true, false, set(110000), 110000},
+      {"removed inside a snapshot", true, false, remove, 0},
+      {"added by another process", false, true, add(120000), 120000},
+      {"changed by another process inside a snapshot", true, true, set(130000), 130000},
+      {"removed by another process", false, true, remove, 0},
+      {"added by another process inside a snapshot", true, true, add(140000), 140000},
+  };
+  // clang-format on
+  LONG before = width();
+  ASSERT_EQ(before, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::optional<ctl::StoreSnapshot> snapshot;
+      if (c.snapshot) snapshot.emplace();
+      EXPECT_EQ(width(), before);
+      if (c.elsewhere) {
+        const pid_t child = fork();
+        if (child == 0) {
+          HANDLE h = nullptr;
+          _exit(OpenPrinterW(kPrinter, &h, nullptr) && c.change(h) && ClosePrinter(h) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      } else {
+        ASSERT_TRUE(c.change(printer_)) << GetLastError();
+      }
+      EXPECT_EQ(width(), c.snapshot && c.elsewhere ? before : c.after);
+    }
+    EXPECT_EQ(width(), c.after);
+    before = c.after;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,86 @@ TEST_F(PrinterTest, SetPrinterKeepsTheDevmodeWithItsPrivatePart) {
   const BYTE* stored = reinterpret_cast<const BYTE*>(i2.pDevMode);
   ASSERT_LE(stored + devmode.size(), after.data() + after.size());
   EXPECT_EQ(std::vector<BYTE>(stored, stored + devmode.size()), devmode);
+  ClosePrinter(printer);
+}
+
+// A change of the printer's settings is seen by the next read: this
+// process's at once, inside a store snapshot too; another process's at
+// once outside a snapshot and from the next snapshot on inside one. Each
+// row reads the settings first, so that settings kept from before the
+// change would show.
+TEST_F(PrinterTest, AChangeOfTheSettingsIsSeenByTheNextRead) {
+  const auto comment = [](HANDLE printer) {
+    const auto info = Info(printer, 2);
+    PRINTER_INFO_2W i2;
+    std::memcpy(&i2, info.data(), sizeof i2);
+    return Packed(info, i2.pComment);
+  };
+  // Sets the comment and pauses or resumes the printer.
+  const auto change = [](HANDLE printer, const char16_t* text, bool pause) {
+    PRINTER_INFO_2W i2{};
+    i2.pComment = const_cast<LPWSTR>(text);
+    i2.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    i2.Priority = i2.DefaultPriority = 1;
+    return SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(&i2),
+                       pause ? PRINTER_CONTROL_PAUSE : PRINTER_CONTROL_RESUME);
+  };
+  const auto paused = [](HANDLE printer) {
+    const auto info = Info(printer, 2);
+    PRINTER_INFO_2W i2;
+    std::memcpy(&i2, info.data(), sizeof i2);
+    return (i2.Status & PRINTER_STATUS_PAUSED) != 0;
+  };
+  struct Case {
+    const char* what;
+    bool snapshot;
+    bool elsewhere;  // made by another process
+    const char16_t* comment;
+    bool pause;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"set", false, false, u"first", true},
+      {"set inside a snapshot", true, false, u"second", false},
+      {"set by another process", false, true, u"third", true},
+      {"set by another process inside a snapshot", true, true, u"fourth", false},
+      {"set again inside a snapshot", true, false, u"fifth", true},
+  };
+  // clang-format on
+  HANDLE printer = Open(PRINTER_ALL_ACCESS);
+  std::u16string before = comment(printer);
+  bool was_paused = paused(printer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::optional<ctl::StoreSnapshot> snapshot;
+      if (c.snapshot) snapshot.emplace();
+      EXPECT_EQ(comment(printer), before);
+      if (c.elsewhere) {
+        const pid_t child = fork();
+        if (child == 0) {
+          PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+          HANDLE h = nullptr;
+          _exit(OpenPrinterW(kPrinter, &h, &defaults) && change(h, c.comment, c.pause) &&
+                        ClosePrinter(h)
+                    ? 0
+                    : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      } else {
+        ASSERT_TRUE(change(printer, c.comment, c.pause)) << GetLastError();
+      }
+      const bool seen = !(c.snapshot && c.elsewhere);
+      EXPECT_EQ(comment(printer), seen ? std::u16string(c.comment) : before);
+      EXPECT_EQ(paused(printer), seen ? c.pause : was_paused);
+    }
+    EXPECT_EQ(comment(printer), c.comment);
+    EXPECT_EQ(paused(printer), c.pause);
+    before = c.comment;
+    was_paused = c.pause;
+  }
   ClosePrinter(printer);
 }
 

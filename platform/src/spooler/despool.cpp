@@ -9,6 +9,7 @@
 #include <platform/win/winsock.h>
 
 #include "spooler/portmon_spooler.h"
+#include "spooler/printers.h"
 #include "system/state.h"
 
 #include <algorithm>
@@ -45,27 +46,26 @@ std::u16string Upper(std::u16string text) {
 }
 
 // The spooler's record of a printer: port and the monitor its driver names.
+// False with the last error set (ERROR_INVALID_PRINTER_NAME for no such
+// printer, ERROR_PRINTER_DELETED for one removed meanwhile), as opening
+// and reading the printer answers.
 bool PrinterPortAndMonitor(const std::u16string& printer, std::u16string* port,
                            std::u16string* monitor) {
-  HANDLE handle = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return false;
-  DWORD needed = 0;
-  GetPrinterW(handle, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed);
-  bool ok = needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed);
-  if (ok) {
-    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-    *port = p->pPortName != nullptr ? p->pPortName : u"";
+  // The settings read once, where asking through a handle read them at
+  // each of four calls and counted the printer's queue besides.
+  const auto stores = plat::FindPrinter(std::u16string_view(printer.c_str()));
+  if (stores == nullptr) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return false;
   }
-  needed = 0;
-  GetPrinterDriverW(handle, nullptr, 3, nullptr, 0, &needed);
-  std::vector<BYTE> driver(needed);
-  if (ok && needed != 0 && GetPrinterDriverW(handle, nullptr, 3, driver.data(), needed, &needed)) {
-    const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
-    *monitor = d->pMonitorName != nullptr ? d->pMonitorName : u"";
+  plat::PrinterRecord record;
+  if (!plat::LoadPrinter(*stores, &record)) {
+    SetLastError(ERROR_PRINTER_DELETED);
+    return false;
   }
-  ClosePrinter(handle);
-  return ok;
+  *port = record.port;
+  *monitor = record.driver.monitor_name;
+  return true;
 }
 
 // The language monitor of that name, loaded on first use. Call with g_lock.

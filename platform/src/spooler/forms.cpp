@@ -191,27 +191,47 @@ std::optional<Form> FormOf(const plat::StoreValue& value) {
   return f;
 }
 
-std::vector<Form> UserForms() {
-  std::vector<Form> forms;
-  FormStore()->Read([&](const plat::StoreKey& root) -> LONG {
-    for (const auto& value : root.values) {
-      if (auto form = FormOf(value)) {
-        forms.push_back(std::move(*form));
-      }
-    }
-    return ERROR_SUCCESS;
-  });
-  return forms;
+void PutBuiltins(std::vector<Form>* list) {
+  for (const auto& b : kBuiltinForms) {
+    list->push_back(Form{b.name, FORM_BUILTIN, {b.width, b.height}, {0, 0, b.width, b.height}});
+  }
 }
 
-std::vector<Form> AllForms() {
-  std::vector<Form> forms;
-  forms.reserve(std::size(kBuiltinForms));
-  for (const auto& b : kBuiltinForms) {
-    forms.push_back(Form{b.name, FORM_BUILTIN, {b.width, b.height}, {0, 0, b.width, b.height}});
-  }
-  for (auto& f : UserForms()) {
-    forms.push_back(std::move(f));
+// Every form, built-in ones first. The list is worked out again only when
+// the form store holds another tree (a form added, changed or removed, by
+// this process or, outside a snapshot, by another): a driver asks for it
+// many times a print.
+std::shared_ptr<const std::vector<Form>> AllForms() {
+  static std::mutex lock;
+  static std::shared_ptr<const std::vector<Form>> kept;
+  static unsigned long long kept_state = 0;
+  std::shared_ptr<const std::vector<Form>> forms;
+  const LONG status =
+      FormStore()->ReadState([&](const plat::StoreKey& root, unsigned long long state) -> LONG {
+        std::lock_guard guard(lock);
+        if (kept == nullptr || kept_state != state) {
+          auto list = std::make_shared<std::vector<Form>>();
+          list->reserve(std::size(kBuiltinForms) + root.values.size());
+          PutBuiltins(list.get());
+          for (const auto& value : root.values) {
+            if (auto form = FormOf(value)) {
+              list->push_back(std::move(*form));
+            }
+          }
+          kept = std::move(list);
+          kept_state = state;
+        }
+        forms = kept;
+        return ERROR_SUCCESS;
+      });
+  if (status != ERROR_SUCCESS) {
+    // A store that cannot be read lists the built-in forms alone.
+    static const auto builtin = [] {
+      auto list = std::make_shared<std::vector<Form>>();
+      PutBuiltins(list.get());
+      return std::shared_ptr<const std::vector<Form>>(std::move(list));
+    }();
+    return builtin;
   }
   return forms;
 }
@@ -270,7 +290,8 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
   if (level != 1) {
     return plat::Fail(ERROR_INVALID_LEVEL);
   }
-  std::vector<Form> forms = AllForms();
+  const std::shared_ptr<const std::vector<Form>> kept = AllForms();
+  const std::vector<Form>& forms = *kept;
   DWORD status = plat::PackInto(buffer, size, needed, forms.size() * sizeof(FORM_INFO_1W),
                                 [&](plat::Packer& p) {
                                   for (size_t i = 0; i < forms.size(); ++i) {
@@ -299,8 +320,8 @@ BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buff
     return plat::Fail(ERROR_INVALID_LEVEL);
   }
   auto name = FormName(form_name);
-  std::vector<Form> forms = name ? AllForms() : std::vector<Form>{};
-  for (const auto& form : forms) {
+  const auto kept = name ? AllForms() : std::make_shared<const std::vector<Form>>();
+  for (const auto& form : *kept) {
     if (plat::SameNameIgnoringCase(form.name, *name)) {
       DWORD status = plat::PackInto(buffer, size, needed, sizeof(FORM_INFO_1W),
                                     [&](plat::Packer& p) { PackForm(p, 0, form); });

@@ -414,10 +414,19 @@ bool LoadPrinter(PrinterStores& printer, PrinterRecord* record) {
   // A printer deleted meanwhile has no settings file, which reads as an
   // empty store: no name, so no printer.
   bool found = false;
-  printer.settings->Read([&](const StoreKey& root) -> LONG {
-    found = root.FindValue(u"Name") != nullptr;
+  printer.settings->ReadState([&](const StoreKey& root, unsigned long long state) -> LONG {
+    std::lock_guard guard(printer.record_lock);
+    if (printer.record_state != state) {
+      printer.record_found = root.FindValue(u"Name") != nullptr;
+      printer.record = PrinterRecord{};
+      if (printer.record_found) {
+        ReadRecord(root, &printer.record);
+      }
+      printer.record_state = state;
+    }
+    found = printer.record_found;
     if (found) {
-      ReadRecord(root, record);
+      *record = printer.record;
     }
     return ERROR_SUCCESS;
   });

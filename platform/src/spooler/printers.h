@@ -52,6 +52,14 @@ struct PrinterStores {
   std::u16string key;
   std::shared_ptr<ValueStore> settings;
   std::shared_ptr<ValueStore> data;
+
+  // The settings as LoadPrinter last read them, and the tree of `settings`
+  // they were read from (ValueStore::ReadState): a driver asks for them
+  // many times a print, and they stand while that tree does.
+  std::mutex record_lock;
+  unsigned long long record_state = 0;
+  bool record_found = false;
+  PrinterRecord record;
 };
 
 // The stores of the installed printer of that name (case ignored), or null.

@@ -1013,6 +1013,10 @@ int g_snapshot_holds = 0;
 unsigned long long g_snapshots_begun = 0;
 std::atomic<unsigned long long> g_snapshot{0};
 std::atomic<unsigned long long> g_writes_asked{0};
+// The last number given to a store's tree (ReadState).
+std::atomic<unsigned long long> g_tree_states{0};
+
+unsigned long long NewTreeState() { return ++g_tree_states; }
 
 }  // namespace
 
@@ -1111,7 +1115,7 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
 }
 
 ValueStore::ValueStore(std::filesystem::path file, Reads reads)
-    : file_(std::move(file)), reads_(reads) {}
+    : file_(std::move(file)), reads_(reads), tree_state_(NewTreeState()) {}
 
 ValueStore::~ValueStore() { Hold(-1); }
 
@@ -1142,6 +1146,7 @@ LONG ValueStore::Refresh(bool look) {
     }
     if (stamp_ != now) {
       tree_ = StoreKey{};
+      tree_state_ = NewTreeState();
       body_.clear();
       stamp_ = now;
       generation_ = 0;
@@ -1171,6 +1176,7 @@ LONG ValueStore::Refresh(bool look) {
     return ERROR_BADDB;
   }
   tree_ = std::move(*parsed);
+  tree_state_ = NewTreeState();
   body_ = std::string(sealed->text);
   stamp_ = now;
   generation_ = sealed->generation;
@@ -1185,6 +1191,15 @@ LONG ValueStore::Read(const std::function<LONG(const StoreKey& root)>& read) {
     return status;
   }
   return read(tree_);
+}
+
+LONG ValueStore::ReadState(
+    const std::function<LONG(const StoreKey& root, unsigned long long state)>& read) {
+  std::lock_guard guard(lock_);
+  if (const LONG status = Refresh(); status != ERROR_SUCCESS) {
+    return status;
+  }
+  return read(tree_, tree_state_);
 }
 
 int ValueStore::LockWriters(LONG* status) {
@@ -1259,6 +1274,8 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     return status;
   }
   RemoveDeadWritersTemps(file_, kTempMarker);
+  // The change works on the tree in place, whether it is committed or not.
+  tree_state_ = NewTreeState();
   status = change(tree_);
   if (status != ERROR_SUCCESS) {
     stamp_.reset();  // the change may have been half made in the cache
@@ -1315,6 +1332,7 @@ LONG ValueStore::Salvage() {
                  static_cast<unsigned long long>(now.tv_nsec);
   }
   tree_ = SalvageStore(text);
+  tree_state_ = NewTreeState();
   status = Commit(FormatStore(tree_), generation + 1);
   if (status != ERROR_SUCCESS) {
     return status;

@@ -130,6 +130,12 @@ class ValueStore {
   // not let it be read (ERROR_TOO_MANY_OPEN_FILES, ...).
   LONG Read(const std::function<LONG(const StoreKey& root)>& read);
 
+  // Read, telling `read` also which tree it is given: a number that stays
+  // while the store holds that same tree (the file unchanged, or unlooked
+  // at inside a snapshot) and that no other tree of any store ever had.
+  // What a caller works out from the tree may be kept under that number.
+  LONG ReadState(const std::function<LONG(const StoreKey& root, unsigned long long state)>& read);
+
   // Runs `change` over the tree while holding the writers' lock. When it
   // answers ERROR_SUCCESS the tree is committed to the file (ERROR_CANTWRITE
   // when that fails, leaving the file as it was) unless the file already
@@ -203,7 +209,8 @@ class ValueStore {
   unsigned long long generation_ = 0;
   unsigned long long snapshot_ = 0;  // the snapshot the cache was last checked in, or 0
   StoreKey tree_;
-  std::string body_;  // its text form (between seal lines) as read or written
+  unsigned long long tree_state_;  // which tree `tree_` is (ReadState)
+  std::string body_;               // its text form (between seal lines) as read or written
 };
 
 }  // namespace plat
