@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 
 namespace plat {
@@ -76,6 +77,22 @@ std::size_t MappedLength(std::size_t n) {
   if (n >= kHugePage) return (n + kHugePage - 1) / kHugePage * kHugePage;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (n + page - 1) / page * page;
+}
+
+// The order resource files list their entries in: by type, then name;
+// numbers before names, numbers by value, names by their units.
+bool KeyBefore(const ResourceKey& a, const ResourceKey& b) {
+  if (a.IsName() != b.IsName()) {
+    return !a.IsName();
+  }
+  return a.IsName() ? a.name < b.name : a.id < b.id;
+}
+
+bool EntryBefore(const ResourceEntry& a, const ResourceEntry& b) {
+  if (a.type != b.type) {
+    return KeyBefore(a.type, b.type);
+  }
+  return KeyBefore(a.name, b.name);
 }
 
 }  // namespace
@@ -219,6 +236,7 @@ std::unique_ptr<ResourceImage> ResourceImage::Parse(FileBytes bytes, DWORD* erro
     image->entries_.push_back(
         ResourceEntry{std::move(*type), std::move(*name), all.subspan(offset, size)});
   }
+  image->sorted_ = std::is_sorted(image->entries_.begin(), image->entries_.end(), EntryBefore);
   *error = ERROR_SUCCESS;
   return image;
 }
@@ -226,6 +244,18 @@ std::unique_ptr<ResourceImage> ResourceImage::Parse(FileBytes bytes, DWORD* erro
 const ResourceEntry* ResourceImage::Find(LPCWSTR type, LPCWSTR name, DWORD* error) const {
   ResourceKey type_key = KeyOf(type);
   ResourceKey name_key = KeyOf(name);
+  if (sorted_) {
+    // Entries of a key stand together, the first of them in the file first.
+    const ResourceEntry wanted{std::move(type_key), std::move(name_key), {}};
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), wanted, EntryBefore);
+    if (at != entries_.end() && at->type == wanted.type && at->name == wanted.name) {
+      return &*at;
+    }
+    const bool type_seen = (at != entries_.end() && at->type == wanted.type) ||
+                           (at != entries_.begin() && std::prev(at)->type == wanted.type);
+    *error = type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+    return nullptr;
+  }
   bool type_seen = false;
   for (const auto& entry : entries_) {
     if (entry.type != type_key) {

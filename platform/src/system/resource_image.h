@@ -94,6 +94,9 @@ class ResourceImage {
 
   FileBytes bytes_;
   std::vector<ResourceEntry> entries_;
+  // Whether the entries stand in the order files list them (then found by
+  // halves; a file in another order is searched through).
+  bool sorted_ = false;
 };
 
 // Key for a MAKEINTRESOURCEW number or a name given by a caller.
