@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace plat::gdi {
@@ -409,7 +410,9 @@ const CachedFace* FaceCache::Find(const std::string& path, std::int32_t index,
 void FaceCache::Keep(const CachedFace& face, std::int64_t now_ns) {
   if (!Settled(face.identity, now_ns)) return;
   // A description found here is kept as the one read, without a copy.
-  if (!read_.empty() && &face >= read_.data() && &face < read_.data() + read_.size()) {
+  const std::less<const CachedFace*> before;
+  if (!read_.empty() && !before(&face, read_.data()) &&
+      before(&face, read_.data() + read_.size())) {
     kept_.push_back(&face);
   } else {
     fresh_.push_back(face);
