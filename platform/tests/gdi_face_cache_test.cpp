@@ -12,6 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,107 @@ TEST_F(FaceCacheTest, FontconfigAnswersAreKeptOnlyFromSettledFiles) {
     cache.Save();
   }
   EXPECT_EQ(FaceCache(cache_file, "build").Answers(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a process keeps is what the next one reads, whether it keeps the
+// descriptions and answers it read or others: the file is written again
+// only when they differ, with exactly the faces kept, in their order.
+TEST_F(FaceCacheTest, TheNextProcessReadsWhatWasKept) {
+  enum class Step { kAllAsRead, kOneDropped, kOneFresh, kReordered, kNewAnswers, kNoAnswers };
+  const struct {
+    const char* what;
+    Step step;
+    bool rewritten;
+  } cases[] = {
+      {"everything kept as read", Step::kAllAsRead, false},
+      {"a face no longer listed", Step::kOneDropped, true},
+      {"a face described afresh", Step::kOneFresh, true},
+      {"the faces kept in another order", Step::kReordered, true},
+      {"answers with a new substitution", Step::kNewAnswers, true},
+      {"answers no longer kept", Step::kNoAnswers, true},
+  };
+  const fs::path a = Write("a.ttf", "font a");
+  const fs::path b = Write("b.ttf", "font b");
+  const auto a_id = IdentityOfFile(a.string());
+  const auto b_id = IdentityOfFile(b.string());
+  ASSERT_TRUE(a_id && b_id);
+  const FontconfigAnswers answers = Answered({{a.string(), a_id}});
+  const std::int64_t later = NowNs() + kHourNs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path cache_file = dir_ / "faces";
+    fs::remove(cache_file);
+    {
+      FaceCache cache(cache_file, "build");
+      cache.Keep(Described(a.string(), 0, *a_id), later);
+      cache.Keep(Described(b.string(), 1, *b_id), later);
+      cache.KeepAnswers(answers);
+      cache.Save();
+    }
+    struct stat written {};
+    ASSERT_EQ(::stat(cache_file.c_str(), &written), 0);
+
+    std::vector<CachedFace> expected = {Described(a.string(), 0, *a_id),
+                                        Described(b.string(), 1, *b_id)};
+    std::optional<FontconfigAnswers> expected_answers = answers;
+    {
+      FaceCache cache(cache_file, "build");
+      const CachedFace* found_a = cache.Find(a.string(), 0, *a_id);
+      const CachedFace* found_b = cache.Find(b.string(), 1, *b_id);
+      ASSERT_TRUE(found_a && found_b);
+      switch (c.step) {
+        case Step::kAllAsRead:
+        case Step::kNewAnswers:
+        case Step::kNoAnswers:
+          cache.Keep(*found_a, later);
+          cache.Keep(*found_b, later);
+          break;
+        case Step::kOneDropped:
+          cache.Keep(*found_b, later);
+          expected.erase(expected.begin());
+          break;
+        case Step::kOneFresh: {
+          CachedFace fresh = *found_a;
+          fresh.face.weight = 400;
+          cache.Keep(fresh, later);
+          cache.Keep(*found_b, later);
+          expected[0].face.weight = 400;
+          break;
+        }
+        case Step::kReordered:
+          cache.Keep(*found_b, later);
+          cache.Keep(*found_a, later);
+          std::swap(expected[0], expected[1]);
+          break;
+      }
+      cache.KeepAnswersAsRead();
+      if (c.step == Step::kNewAnswers) {
+        expected_answers->substitutes[u"Helvetica"] = {{u"Nimbus Sans"}, 1};
+        cache.KeepAnswers(expected_answers);
+      } else if (c.step == Step::kNoAnswers) {
+        expected_answers.reset();
+        cache.KeepAnswers(std::nullopt);
+      }
+      cache.Save();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(cache_file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != written.st_ino, c.rewritten);
+
+    std::ifstream in(cache_file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::optional<FontconfigAnswers> read_answers;
+    const auto read =
+        plat::gdi::ParseFaceCache(std::as_bytes(std::span(bytes)), "build", &read_answers);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, expected);
+    EXPECT_EQ(read_answers, expected_answers);
+  }
 }
 
 }  // namespace

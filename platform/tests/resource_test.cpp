@@ -4,10 +4,12 @@
 #include "platform_test.h"
 #include "test_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -344,6 +346,89 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(Root() / "modtest.log"));
+}
+
+// Lookups answer as the file lists its entries, whatever their order: the
+// first entry of a key wins, and a missing name tells its type apart from
+// a missing type, in a file in the compiler's order (found by halves) as
+// in one in any other.
+TEST_F(DamagedResourceTest, LookupsAnswerTheFirstEntryOfAKeyInAnyOrder) {
+  const std::vector<BYTE> good =
+      ReadFileBytes(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+  const Layout at(good);
+  ASSERT_GE(at.count, 3u);
+  const auto reverse = [&](std::vector<BYTE>& b) {
+    for (size_t i = 0; i < at.count / 2; ++i) {
+      std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(at.Entry(i)),
+                       b.begin() + static_cast<std::ptrdiff_t>(at.Entry(i) + 16),
+                       b.begin() + static_cast<std::ptrdiff_t>(at.Entry(at.count - 1 - i)));
+    }
+  };
+  // Entry 1 given entry 0's key (string block 1): the key then stands twice.
+  const auto twice = [&](std::vector<BYTE>& b) {
+    Put32(b, at.Entry(1), Get32(b, at.Entry(0)));
+    Put32(b, at.Entry(1) + 4, Get32(b, at.Entry(0) + 4));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<BYTE>&)> change;
+  };
+  const Case cases[] = {
+      {"as compiled", [](auto&) {}},
+      {"entries reversed", reverse},
+      {"a key twice, in order", twice},
+      {"a key twice, reversed", [&](auto& b) {
+         twice(b);
+         reverse(b);
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes = good;
+    c.change(bytes);
+    // What a look through the entries in file order answers.
+    const auto expected = [&](DWORD type, DWORD name) -> std::pair<DWORD, std::vector<BYTE>> {
+      bool type_seen = false;
+      for (size_t i = 0; i < at.count; ++i) {
+        if (Get32(bytes, at.Entry(i)) != type) continue;
+        type_seen = true;
+        if (Get32(bytes, at.Entry(i) + 4) != name) continue;
+        const auto from = bytes.begin() + Get32(bytes, at.Entry(i) + 8);
+        return {ERROR_SUCCESS, std::vector<BYTE>(from, from + Get32(bytes, at.Entry(i) + 12))};
+      }
+      return {static_cast<DWORD>(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND),
+              {}};
+    };
+    const std::string file = "order" + std::to_string(++n) + ".xrs";
+    WriteFile(Root() / "c/Res" / file, bytes);
+    HMODULE module = LoadLibraryExW((u"C:\\Res\\" + std::u16string(file.begin(), file.end())).c_str(),
+                                    nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    std::vector<std::pair<DWORD, DWORD>> keys = {{6, 9999}, {2, 1}, {0xFFFF, 1}};
+    for (size_t i = 0; i < at.count; ++i) {
+      const DWORD type = Get32(bytes, at.Entry(i)), name = Get32(bytes, at.Entry(i) + 4);
+      if ((type | name) & 0x80000000u) continue;  // named keys: asked by name elsewhere
+      keys.emplace_back(type, name);
+      keys.emplace_back(type, name + 1);
+      if (name > 1) keys.emplace_back(type, name - 1);  // 0 is no resource name
+    }
+    for (const auto& [type, name] : keys) {
+      SCOPED_TRACE(std::to_string(type) + "/" + std::to_string(name));
+      const auto [error, data] = expected(type, name);
+      SetLastError(0);
+      HRSRC found = FindResourceW(module, MAKEINTRESOURCE(name), MAKEINTRESOURCE(type));
+      if (error != ERROR_SUCCESS) {
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(GetLastError(), error);
+        continue;
+      }
+      ASSERT_NE(found, nullptr);
+      const auto* p = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+      EXPECT_EQ(std::vector<BYTE>(p, p + SizeofResource(module, found)), data);
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+  }
 }
 
 TEST_F(DamagedResourceTest, DamagedStringBlockAnswersMissing) {

@@ -15,10 +15,15 @@
 #include "util/utl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,11 +205,39 @@ std::u16string WideName(const char* text, BYTE charset) {
   return std::u16string(wide, static_cast<size_t>(std::max(n, 0))).substr(0, kFaceNameChars);
 }
 
-WCHAR Ansi1252(BYTE code) {
-  WCHAR wide = 0;
-  const char byte = static_cast<char>(code);
-  if (MultiByteToWideChar(1252, 0, &byte, 1, &wide, 1) != 1) return code;
-  return wide;
+// Each byte of a code page alone as a wide character, -1 where the code
+// page gives none.
+using ByteTable = std::array<std::int32_t, 256>;
+
+ByteTable AskByteTable(UINT codePage) {
+  ByteTable table{};
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    WCHAR wide = 0;
+    table[c] = MultiByteToWideChar(codePage, 0, &byte, 1, &wide, 1) == 1 ? wide : -1;
+  }
+  return table;
+}
+
+// The same, asked of the system once per process: its code pages never
+// change (a block needs them for its first and last characters and for
+// every kerning pair). Names of the process's current code page are asked
+// each time.
+ByteTable CodePageBytes(UINT codePage) {
+  if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_MACCP ||
+      codePage == CP_THREAD_ACP)
+    return AskByteTable(codePage);
+  static std::mutex lock;
+  static std::map<UINT, ByteTable> tables;
+  std::lock_guard guard(lock);
+  auto found = tables.find(codePage);
+  if (found == tables.end()) found = tables.emplace(codePage, AskByteTable(codePage)).first;
+  return found->second;
+}
+
+// A byte as its code page's wide character, itself when it has none.
+WCHAR WideOf(const ByteTable& table, BYTE code) {
+  return table[code] >= 0 ? static_cast<WCHAR>(table[code]) : code;
 }
 
 // ---- the block of a reported font ----
@@ -344,11 +377,12 @@ void BuildIfiMetrics(const FontRecordFields& f, const FontBlockLayout& l, const 
     ifi.wcFirstChar = 0;
     ifi.wcLastChar = 0xFFE5;
   } else {
-    ifi.wcDefaultChar = Ansi1252(ifi.chDefaultChar);
-    ifi.wcBreakChar = Ansi1252(ifi.chBreakChar);
+    const ByteTable ansi = CodePageBytes(1252);
+    ifi.wcDefaultChar = WideOf(ansi, ifi.chDefaultChar);
+    ifi.wcBreakChar = WideOf(ansi, ifi.chBreakChar);
     ifi.wcFirstChar = 0xFFFF;
     for (int c = 0; c < 256; ++c) {
-      const WCHAR w = Ansi1252(static_cast<BYTE>(c));
+      const WCHAR w = WideOf(ansi, static_cast<BYTE>(c));
       ifi.wcFirstChar = std::min(ifi.wcFirstChar, w);
       ifi.wcLastChar = std::max(ifi.wcLastChar, w);
     }
@@ -387,14 +421,12 @@ void BuildIfiMetrics(const FontRecordFields& f, const FontBlockLayout& l, const 
 }
 
 void BuildKerningPairs(const FontRecordFields& f, const BYTE* data, BYTE* at) {
-  const UINT codePage = CodePageOf(f.charSet);
+  const ByteTable table = CodePageBytes(CodePageOf(f.charSet));
   for (WORD i = 0; i < f.kerningCount; ++i) {
     const BYTE* entry = data + f.kerningPairs + 4u * i;
     FD_KERNINGPAIR pair{};
-    const char first = static_cast<char>(entry[0]), second = static_cast<char>(entry[1]);
-    if (MultiByteToWideChar(codePage, 0, &first, 1, &pair.wcFirst, 1) != 1) pair.wcFirst = entry[0];
-    if (MultiByteToWideChar(codePage, 0, &second, 1, &pair.wcSecond, 1) != 1)
-      pair.wcSecond = entry[1];
+    pair.wcFirst = WideOf(table, entry[0]);
+    pair.wcSecond = WideOf(table, entry[1]);
     pair.fwdKern = static_cast<FWORD>(entry[2] | entry[3] << 8);
     std::memcpy(at + i * sizeof(FD_KERNINGPAIR), &pair, sizeof pair);
   }
@@ -414,20 +446,6 @@ void HeapRelease(Pdev* pdev, void* block) {
 }
 
 // ---- the lists ----
-
-// Font records until the description answers past the end; -1 when a read
-// fails.
-LONG CountFontRecords(Pdev* pdev) {
-  for (DWORD n = 1; n <= 0xFFFF; ++n) {
-    DescriptionRecord* record = nullptr;
-    const WORD status = ddd_GetRecordByIndex(0, pdev->model, pdev->companion, DDD_KIND_DEVICE_FONT,
-                                             static_cast<WORD>(n), &record);
-    if (record != nullptr) ddd_FreeRecord(&record, -1);
-    if (status == DDD_NOT_FOUND) return static_cast<LONG>(n - 1);
-    if (status != DDD_OK) return -1;
-  }
-  return 0xFFFF;
-}
 
 int CALLBACK CollectTrueTypeFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type,
                                  LPARAM lparam) {
@@ -452,28 +470,121 @@ std::u16string Text(LPCWSTR text) {
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-// Fills the all-font list and picks the reported ones: a font is left out
-// when its family (the second name of its metric data) repeats the font
-// before it, or when an installed TrueType family has the record's name.
-bool ChooseReportedFonts(Pdev* pdev, DWORD count, std::vector<DWORD>* reported) {
-  const std::vector<std::u16string> trueType = ListTrueTypeFaces();
-  std::string previousFamily;
-  for (DWORD n = 1; n <= count; ++n) {
-    pdev->fontRecordNumbers[n - 1] = n;
+// Copies a device font record's metric data (GlobalAlloc) and reads its
+// resident name and symbol set into those given, when it has them; 0 when
+// the record has no metric data or the copy cannot be made.
+int TakeFontRecord(const DescriptionRecord* record, BYTE** copy, DWORD* length,
+                   char xlName[kResidentNameBytes + 1], WORD* symbolSet) {
+  const DWORD size = gfx_GetFontMetricsSize(record);
+  const BYTE* data = ddd_GetKind11Data(record);
+  int ok = 0;
+  if (data != nullptr && size != 0) {
+    auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
+    if (block != nullptr) {
+      std::memcpy(block, data, size);
+      *copy = block;
+      *length = size;
+      ok = 1;
+    }
+  }
+  WORD items = 0;
+  if (ok && ddd_GetItemCount(record, &items) == DDD_OK && items > 1) {
+    WORD bytes = 0, type = 0;
+    const void* value = nullptr;
+    if (xlName != nullptr && ddd_GetItemValue(record, 1, &bytes, &type, &value) == DDD_OK &&
+        value != nullptr && type == 6) {
+      const auto* name = static_cast<LPCWSTR>(value);
+      ULONG written = 0;
+      char converted[kResidentNameBytes] = {};
+      EngUnicodeToMultiByteN(
+          converted, kResidentNameBytes, &written, const_cast<LPWSTR>(name),
+          static_cast<ULONG>(std::char_traits<char16_t>::length(name) * sizeof(WCHAR)));
+      written = std::min<ULONG>(written, kResidentNameBytes);
+      std::memcpy(xlName, converted, written);
+      xlName[written] = 0;
+    }
+    if (symbolSet != nullptr) {
+      WORD set = 0;
+      value = nullptr;
+      if (ddd_GetItemValue(record, 2, &bytes, &type, &value) == DDD_OK && value != nullptr &&
+          type != 6 && bytes >= 2) {
+        std::memcpy(&set, value, sizeof set);
+      }
+      *symbolSet = set != 0 ? set : kDefaultSymbolSet;
+    }
+  }
+  return ok;
+}
+
+// A device font record as the lists take it: a copy of its metric data
+// (GlobalAlloc, freed with the record), its display name, and the resident
+// name and symbol set in force at it (a record that gives none keeps those
+// of the record before).
+struct LoadedFontRecord {
+  LoadedFontRecord() = default;
+  LoadedFontRecord(const LoadedFontRecord&) = delete;
+  LoadedFontRecord& operator=(const LoadedFontRecord&) = delete;
+  LoadedFontRecord(LoadedFontRecord&& other) noexcept
+      : copy(std::exchange(other.copy, nullptr)),
+        length(other.length),
+        name(std::move(other.name)),
+        symbolSet(other.symbolSet) {
+    std::memcpy(xlName, other.xlName, sizeof xlName);
+  }
+  ~LoadedFontRecord() { fnt_FreeFontRecord(copy); }
+
+  BYTE* copy = nullptr;
+  DWORD length = 0;
+  std::u16string name;
+  char xlName[kResidentNameBytes + 1] = {};
+  WORD symbolSet = kDefaultSymbolSet;
+};
+
+// Every device font record of the description, in order, each read once;
+// false when one cannot be read or copied.
+bool LoadFontRecords(Pdev* pdev, std::vector<LoadedFontRecord>* records) {
+  char xlName[kResidentNameBytes + 1] = "Courier         ";
+  WORD symbolSet = kDefaultSymbolSet;
+  for (DWORD n = 1; n <= 0xFFFF; ++n) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(1, pdev->model, pdev->companion, DDD_KIND_DEVICE_FONT,
-                             static_cast<WORD>(n), &record) != DDD_OK ||
-        record == nullptr) {
+    const WORD status = ddd_GetRecordByIndex(1, pdev->model, pdev->companion, DDD_KIND_DEVICE_FONT,
+                                             static_cast<WORD>(n), &record);
+    if (status == DDD_NOT_FOUND) {
+      if (record != nullptr) ddd_FreeRecord(&record, -1);
+      return true;
+    }
+    if (status != DDD_OK || record == nullptr) {
+      if (record != nullptr) ddd_FreeRecord(&record, -1);
       return false;
     }
-    const std::u16string name = Text(ddd_GetRecordName(record));
-    FontRecordFields f;
-    const bool read = ReadFontRecord(ddd_GetKind11Data(record), gfx_GetFontMetricsSize(record), &f);
-    const std::string family = read && f.familyName != nullptr ? f.familyName : "";
+    LoadedFontRecord loaded;
+    loaded.name = Text(ddd_GetRecordName(record));
+    const bool ok = TakeFontRecord(record, &loaded.copy, &loaded.length, xlName, &symbolSet) != 0;
     ddd_FreeRecord(&record, -1);
-    if (!read) return false;
+    if (!ok) return false;
+    std::memcpy(loaded.xlName, xlName, sizeof xlName);
+    loaded.symbolSet = symbolSet;
+    records->push_back(std::move(loaded));
+  }
+  return true;
+}
+
+// Picks the reported fonts: a font is left out when its family (the
+// second name of its metric data) repeats the font before it, or when an
+// installed TrueType family has the record's name. False for a record
+// whose metric data cannot be read.
+bool ChooseReportedFonts(const std::vector<LoadedFontRecord>& records,
+                         std::vector<DWORD>* reported) {
+  const std::vector<std::u16string> trueType = ListTrueTypeFaces();
+  std::string previousFamily;
+  for (DWORD n = 1; n <= records.size(); ++n) {
+    const LoadedFontRecord& record = records[n - 1];
+    FontRecordFields f;
+    if (!ReadFontRecord(record.copy, record.length, &f)) return false;
+    const std::string family = f.familyName != nullptr ? f.familyName : "";
     const bool sameFamily = n > 1 && family == previousFamily;
-    const bool installed = std::find(trueType.begin(), trueType.end(), name) != trueType.end();
+    const bool installed =
+        std::find(trueType.begin(), trueType.end(), record.name) != trueType.end();
     if (!sameFamily && !installed) reported->push_back(n);
     previousFamily = family;
   }
@@ -714,44 +825,7 @@ int fnt_LoadFontRecord(Pdev* pdev, BYTE** copy, DWORD* length, DWORD number,
       record == nullptr) {
     return 0;
   }
-  const DWORD size = gfx_GetFontMetricsSize(record);
-  const BYTE* data = ddd_GetKind11Data(record);
-  int ok = 0;
-  if (data != nullptr && size != 0) {
-    auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
-    if (block != nullptr) {
-      std::memcpy(block, data, size);
-      *copy = block;
-      *length = size;
-      ok = 1;
-    }
-  }
-  WORD items = 0;
-  if (ok && ddd_GetItemCount(record, &items) == DDD_OK && items > 1) {
-    WORD bytes = 0, type = 0;
-    const void* value = nullptr;
-    if (xlName != nullptr && ddd_GetItemValue(record, 1, &bytes, &type, &value) == DDD_OK &&
-        value != nullptr && type == 6) {
-      const auto* name = static_cast<LPCWSTR>(value);
-      ULONG written = 0;
-      char converted[kResidentNameBytes] = {};
-      EngUnicodeToMultiByteN(
-          converted, kResidentNameBytes, &written, const_cast<LPWSTR>(name),
-          static_cast<ULONG>(std::char_traits<char16_t>::length(name) * sizeof(WCHAR)));
-      written = std::min<ULONG>(written, kResidentNameBytes);
-      std::memcpy(xlName, converted, written);
-      xlName[written] = 0;
-    }
-    if (symbolSet != nullptr) {
-      WORD set = 0;
-      value = nullptr;
-      if (ddd_GetItemValue(record, 2, &bytes, &type, &value) == DDD_OK && value != nullptr &&
-          type != 6 && bytes >= 2) {
-        std::memcpy(&set, value, sizeof set);
-      }
-      *symbolSet = set != 0 ? set : kDefaultSymbolSet;
-    }
-  }
+  const int ok = TakeFontRecord(record, copy, length, xlName, symbolSet);
   ddd_FreeRecord(&record, -1);
   return ok;
 }
@@ -799,25 +873,23 @@ DeviceFontBlock* fnt_BuildFontBlock(Pdev* pdev, const BYTE* data, DWORD length) 
 int fnt_BuildDeviceFontLists(Pdev* pdev) {
   if (!HasDescription(pdev)) return 0;
   ClearLists(pdev);
-  const LONG count = CountFontRecords(pdev);
-  if (count <= 0) return 0;
+  // Each record is read from the description once, for both lists.
+  std::vector<LoadedFontRecord> records;
+  if (!LoadFontRecords(pdev, &records) || records.empty()) return 0;
+  const auto count = static_cast<DWORD>(records.size());
   pdev->fontRecordNumbers = static_cast<DWORD*>(HeapBlock(pdev, (count + 1) * sizeof(DWORD)));
   if (pdev->fontRecordNumbers == nullptr) return 0;
+  for (DWORD n = 1; n <= count; ++n) pdev->fontRecordNumbers[n - 1] = n;
   std::vector<DWORD> reported;
-  bool ok = ChooseReportedFonts(pdev, static_cast<DWORD>(count), &reported);
+  bool ok = ChooseReportedFonts(records, &reported);
   if (ok && !reported.empty()) {
     pdev->reportedFonts =
         static_cast<DeviceFontBlock**>(HeapBlock(pdev, reported.size() * sizeof(DeviceFontBlock*)));
     ok = pdev->reportedFonts != nullptr;
   }
-  char xlName[kResidentNameBytes + 1] = "Courier         ";
-  WORD symbolSet = kDefaultSymbolSet;
   for (size_t i = 0; ok && i < reported.size(); ++i) {
-    BYTE* copy = nullptr;
-    DWORD length = 0;
-    ok = fnt_LoadFontRecord(pdev, &copy, &length, reported[i], xlName, &symbolSet) != 0;
-    DeviceFontBlock* block = ok ? fnt_BuildFontBlock(pdev, copy, length) : nullptr;
-    fnt_FreeFontRecord(copy);
+    const LoadedFontRecord& record = records[reported[i] - 1];
+    DeviceFontBlock* block = fnt_BuildFontBlock(pdev, record.copy, record.length);
     ok = block != nullptr;
     if (ok) pdev->reportedFonts[pdev->reportedFontCount++] = block;
   }
@@ -826,14 +898,10 @@ int fnt_BuildDeviceFontLists(Pdev* pdev) {
         static_cast<FontSubstRecord**>(HeapBlock(pdev, count * sizeof(FontSubstRecord*)));
     ok = pdev->substFonts != nullptr;
   }
-  std::memcpy(xlName, "Courier         ", sizeof xlName);
-  symbolSet = kDefaultSymbolSet;
-  for (LONG n = 1; ok && n <= count; ++n) {
-    BYTE* copy = nullptr;
-    DWORD length = 0;
-    ok = fnt_LoadFontRecord(pdev, &copy, &length, static_cast<DWORD>(n), xlName, &symbolSet) != 0;
-    FontSubstRecord* record = ok ? MakeSubstRecord(pdev, copy, length, xlName, symbolSet) : nullptr;
-    fnt_FreeFontRecord(copy);
+  for (const LoadedFontRecord& loaded : records) {
+    if (!ok) break;
+    FontSubstRecord* record =
+        MakeSubstRecord(pdev, loaded.copy, loaded.length, loaded.xlName, loaded.symbolSet);
     ok = record != nullptr;
     if (ok) pdev->substFonts[pdev->deviceFontCount++] = record;
   }
@@ -850,19 +918,10 @@ void fnt_FreeDeviceFontLists(Pdev* pdev) {
 }
 
 LONG fnt_FindDeviceFontById(Pdev* pdev, DWORD id) {
-  if (!HasDescription(pdev) || pdev->fontRecordNumbers == nullptr || pdev->deviceFontCount == 0)
-    return -1;
-  for (LONG i = 0; pdev->fontRecordNumbers[i] != 0; ++i) {
-    BYTE* copy = nullptr;
-    DWORD length = 0;
-    if (!fnt_LoadFontRecord(pdev, &copy, &length, pdev->fontRecordNumbers[i], nullptr, nullptr))
-      return 0;
-    FontRecordFields f;
-    const bool read = ReadFontRecord(copy, length, &f);
-    fnt_FreeFontRecord(copy);
-    if (!read) return 0;
-    if (f.fontId == id) return i;
-  }
+  // The all-font list holds each record's id as it was read for the list.
+  if (!HasDescription(pdev) || pdev->substFonts == nullptr) return -1;
+  for (DWORD i = 0; i < pdev->deviceFontCount; ++i)
+    if (pdev->substFonts[i]->fontId == id) return static_cast<LONG>(i);
   return -1;
 }
 

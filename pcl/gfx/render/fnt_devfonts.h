@@ -115,7 +115,7 @@ FD_GLYPHSET* fnt_CopyGlyphSetImage(const BYTE* image, ULONG size);
 int fnt_BuildDeviceFontLists(Pdev* pdev);
 void fnt_FreeDeviceFontLists(Pdev* pdev);
 // Position in the all-font list of the first font whose id is `id`; -1 when
-// none matches or there are no fonts; 0 when a record cannot be read.
+// none matches or there are no fonts.
 LONG fnt_FindDeviceFontById(Pdev* pdev, DWORD id);
 
 // Reads font record `number` (1-based) into a GlobalAlloc copy of its

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace plat::gdi {
@@ -81,20 +84,8 @@ class In {
     const std::byte* p = Take(1);
     return p != nullptr ? std::to_integer<std::uint8_t>(*p) : 0;
   }
-  std::uint32_t U32() {
-    const std::byte* p = Take(4);
-    std::uint32_t v = 0;
-    for (int i = 0; p != nullptr && i < 4; ++i)
-      v |= std::to_integer<std::uint32_t>(p[i]) << (8 * i);
-    return v;
-  }
-  std::uint64_t U64() {
-    const std::byte* p = Take(8);
-    std::uint64_t v = 0;
-    for (int i = 0; p != nullptr && i < 8; ++i)
-      v |= std::to_integer<std::uint64_t>(p[i]) << (8 * i);
-    return v;
-  }
+  std::uint32_t U32() { return Little<std::uint32_t>(); }
+  std::uint64_t U64() { return Little<std::uint64_t>(); }
   double F64() {
     const std::uint64_t bits = U64();
     double v = 0;
@@ -120,13 +111,31 @@ class In {
     const std::uint32_t n = Count(longest);
     const std::byte* p = Take(size_t{n} * 2);
     std::u16string s(p != nullptr ? n : 0, u'\0');
-    for (size_t i = 0; i < s.size(); ++i)
-      s[i] = static_cast<char16_t>(std::to_integer<unsigned>(p[2 * i]) |
-                                   (std::to_integer<unsigned>(p[2 * i + 1]) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!s.empty()) std::memcpy(s.data(), p, s.size() * 2);
+    } else {
+      for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char16_t>(std::to_integer<unsigned>(p[2 * i]) |
+                                     (std::to_integer<unsigned>(p[2 * i + 1]) << 8));
+    }
     return s;
   }
 
  private:
+  // A little-endian number; 0 past the end.
+  template <class T>
+  T Little() {
+    const std::byte* p = Take(sizeof(T));
+    if (p == nullptr) return 0;
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, p, sizeof v);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) v |= std::to_integer<T>(p[i]) << (8 * i);
+    }
+    return v;
+  }
+
   std::span<const std::byte> bytes_;
   size_t at_ = 0;
   bool ok_ = true;
@@ -355,15 +364,27 @@ std::optional<std::vector<CachedFace>> ParseFaceCache(std::span<const std::byte>
 
 FaceCache::FaceCache(std::filesystem::path file, std::string build)
     : file_(std::move(file)), build_(std::move(build)) {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  // Read in blocks: the cache is read by every print.
-  std::vector<char> bytes;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    bytes.insert(bytes.end(), block, block + in.gcount());
-  if (in.bad()) return;
-  auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_, &read_answers_);
+  if (file_.empty()) return;
+  // Read whole in as few calls as its size allows: the cache is read by
+  // every print.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  std::vector<std::byte> bytes;
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+  if (ok) bytes.resize(static_cast<size_t>(st.st_size) + 1);  // one more tells a file grown
+  size_t have = 0;
+  while (ok) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  if (!ok) return;
+  auto faces = ParseFaceCache(std::span(bytes).first(have), build_, &read_answers_);
   if (faces) read_ = std::move(*faces);
 }
 
@@ -387,17 +408,43 @@ const CachedFace* FaceCache::Find(const std::string& path, std::int32_t index,
 }
 
 void FaceCache::Keep(const CachedFace& face, std::int64_t now_ns) {
-  if (Settled(face.identity, now_ns)) kept_.push_back(face);
+  if (!Settled(face.identity, now_ns)) return;
+  // A description found here is kept as the one read, without a copy.
+  const std::less<const CachedFace*> before;
+  if (!read_.empty() && !before(&face, read_.data()) &&
+      before(&face, read_.data() + read_.size())) {
+    kept_.push_back(&face);
+  } else {
+    fresh_.push_back(face);
+    kept_.push_back(&fresh_.back());
+  }
+}
+
+void FaceCache::KeepAnswers(std::optional<FontconfigAnswers> answers) {
+  kept_answers_ = std::move(answers);
+  answers_as_read_ = false;
+}
+
+void FaceCache::KeepAnswersAsRead() {
+  kept_answers_.reset();
+  answers_as_read_ = true;
 }
 
 void FaceCache::Save() const {
   if (file_.empty()) return;
-  bool same = kept_ == read_ && kept_answers_ == read_answers_;
+  const std::optional<FontconfigAnswers>& answers =
+      answers_as_read_ ? read_answers_ : kept_answers_;
+  bool same = kept_.size() == read_.size() && (answers_as_read_ || answers == read_answers_);
+  for (size_t i = 0; same && i < kept_.size(); ++i)
+    same = kept_[i] == &read_[i] || *kept_[i] == read_[i];
   if (same) return;
+  std::vector<CachedFace> faces;
+  faces.reserve(kept_.size());
+  for (const CachedFace* face : kept_) faces.push_back(*face);
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
   const std::vector<std::byte> bytes =
-      FormatFaceCache(build_, kept_, kept_answers_ ? &*kept_answers_ : nullptr);
+      FormatFaceCache(build_, faces, answers ? &*answers : nullptr);
   std::filesystem::path part = file_;
   part += ".";
   part += std::to_string(::getpid());

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -140,6 +141,9 @@ class FaceCache {
  public:
   // Reads `file` (no descriptions when it is missing or cannot be used).
   FaceCache(std::filesystem::path file, std::string build);
+  // What is kept points into the descriptions read.
+  FaceCache(const FaceCache&) = delete;
+  FaceCache& operator=(const FaceCache&) = delete;
 
   // The description of face `index` of `path` kept for the file as
   // `identity` now tells it; null when none was kept for that file.
@@ -152,7 +156,9 @@ class FaceCache {
   // fontconfig's answers as the file kept them; null when it kept none.
   const FontconfigAnswers* Answers() const { return read_answers_ ? &*read_answers_ : nullptr; }
   // The answers to keep next (nullopt: none).
-  void KeepAnswers(std::optional<FontconfigAnswers> answers) { kept_answers_ = std::move(answers); }
+  void KeepAnswers(std::optional<FontconfigAnswers> answers);
+  // Keeps the answers the file kept (none when it kept none).
+  void KeepAnswersAsRead();
   // Writes the file when what is kept differs from what was read (through
   // a file of this process's own, renamed over it). Failures leave the
   // cache as it was: the next process describes the faces again.
@@ -166,9 +172,12 @@ class FaceCache {
   std::string build_;
   std::vector<CachedFace> read_;  // in the order they were kept
   mutable size_t next_ = 0;       // where the next face asked is looked for first
-  std::vector<CachedFace> kept_;
+  // What to keep next, in order: faces of read_ or of fresh_.
+  std::vector<const CachedFace*> kept_;
+  std::deque<CachedFace> fresh_;  // descriptions not read from the file
   std::optional<FontconfigAnswers> read_answers_;
   std::optional<FontconfigAnswers> kept_answers_;
+  bool answers_as_read_ = false;
 };
 
 // How long before a description a file's times must lie to be trusted: a

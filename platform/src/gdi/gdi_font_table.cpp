@@ -472,16 +472,19 @@ void Scan() {
   if (g_scanned) return;
   g_scanned = true;
   if (Library() == nullptr) return;
-  std::map<std::pair<std::u16string, std::u16string>, bool> seen;
+  // Family and style of the faces listed (views of their own names).
+  std::set<std::pair<std::u16string_view, std::u16string_view>> seen;
   const std::string build = DescribingBuild();
   // Taken before any file is looked at: a change after it gets a later time.
   const std::int64_t now = RealTimeNs();
   auto kept_in = std::make_unique<FaceCache>(
       build.empty() ? std::filesystem::path() : FaceCacheFile(), build);
   FaceCache& cache = *kept_in;
+  bool answers_as_read = false;
   if (const FontconfigAnswers* kept = cache.Answers();
       kept != nullptr && AnswersHold(*kept, FontconfigEnvironment())) {
     g_answers = *kept;
+    answers_as_read = true;
   } else {
     g_answers = AskFontconfig();
   }
@@ -496,30 +499,33 @@ void Scan() {
     const std::optional<FileIdentity> identity = IdentityOfFile(face->file->path);
     const CachedFace* known =
         identity ? cache.Find(face->file->path, index, *identity) : nullptr;
-    CachedFace described;
+    CachedFace fresh;
     bool keep = identity.has_value();
-    if (known != nullptr) {
-      described = *known;
-    } else {
+    if (known == nullptr) {
       // Faces are opened again when used: hundreds of open files would
       // otherwise stay open.
       ScanFile scanned(face->file->path.c_str());
       FT_Face ft = scanned.Open(index);
-      described.path = face->file->path;
-      described.index = index;
-      described.identity = identity.value_or(FileIdentity{});
-      described.usable = ft != nullptr && Describe(*face, ft);
-      if (described.usable) described.face = *face;
+      fresh.path = face->file->path;
+      fresh.index = index;
+      fresh.identity = identity.value_or(FileIdentity{});
+      fresh.usable = ft != nullptr && Describe(*face, ft);
+      if (fresh.usable) fresh.face = *face;
       keep = keep && scanned.Opened();
     }
+    const CachedFace& described = known != nullptr ? *known : fresh;
     if (keep) cache.Keep(described, now);
     if (!described.usable) continue;
-    static_cast<FaceDescription&>(*face) = described.face;
-    if (!seen.emplace(std::pair(face->family, face->style), true).second) continue;
+    if (known != nullptr) static_cast<FaceDescription&>(*face) = described.face;
+    if (!seen.emplace(face->family, face->style).second) continue;
     face->id = g_next_id++;
     g_installed.push_back(face);
   }
-  if (keep_answers) cache.KeepAnswers(g_answers);
+  if (keep_answers && answers_as_read) {
+    cache.KeepAnswersAsRead();
+  } else if (keep_answers) {
+    cache.KeepAnswers(g_answers);
+  }
   cache.Save();
   if (keep_answers) g_cache = std::move(kept_in);
   SortFaces(g_installed);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 
 namespace plat {
@@ -68,9 +69,30 @@ std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte>
 constexpr std::size_t kMappedBytes = 256 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
-std::size_t WholePages(std::size_t n) {
+// The length mapped for a block of n bytes: whole pages, and from a huge
+// page on, whole huge pages. Each small page costs the kernel (and a
+// virtual machine's host) a fault and an entry of its own, which for the
+// tail of a large block costs more than clearing the rest of a huge page.
+std::size_t MappedLength(std::size_t n) {
+  if (n >= kHugePage) return (n + kHugePage - 1) / kHugePage * kHugePage;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (n + page - 1) / page * page;
+}
+
+// The order resource files list their entries in: by type, then name;
+// numbers before names, numbers by value, names by their units.
+bool KeyBefore(const ResourceKey& a, const ResourceKey& b) {
+  if (a.IsName() != b.IsName()) {
+    return !a.IsName();
+  }
+  return a.IsName() ? a.name < b.name : a.id < b.id;
+}
+
+bool EntryBefore(const ResourceEntry& a, const ResourceEntry& b) {
+  if (a.type != b.type) {
+    return KeyBefore(a.type, b.type);
+  }
+  return KeyBefore(a.name, b.name);
 }
 
 }  // namespace
@@ -79,7 +101,7 @@ std::byte* AllocateFileBytes(std::size_t n) {
   if (n < kMappedBytes) {
     return static_cast<std::byte*>(::operator new(n));
   }
-  const std::size_t length = WholePages(n);
+  const std::size_t length = MappedLength(n);
   if (length < kHugePage) {
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -88,12 +110,10 @@ std::byte* AllocateFileBytes(std::size_t n) {
     }
     return static_cast<std::byte*>(p);
   }
-  // A block of a huge page or more starts on one, and its whole huge pages
-  // are asked for as such: one page-table entry and one clearing for each
-  // 2 MiB, where each small page costs the kernel (and a virtual machine's
-  // host) an entry of its own. The rest of it is small pages. A kernel
-  // that cannot populate on advice fills the huge pages at their first
-  // touch, one fault each.
+  // A block of a huge page or more starts on one and is asked for in huge
+  // pages: one page-table entry and one clearing for each 2 MiB. A kernel
+  // that cannot populate on advice fills them at their first touch, one
+  // fault each.
   void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) {
@@ -104,7 +124,7 @@ std::byte* AllocateFileBytes(std::size_t n) {
   auto* p = static_cast<std::byte*>(raw) + head;
   if (head != 0) ::munmap(raw, head);
   ::munmap(p + length, kHugePage - head);
-  ::madvise(p, length / kHugePage * kHugePage, MADV_HUGEPAGE);
+  ::madvise(p, length, MADV_HUGEPAGE);
   ::madvise(p, length, MADV_POPULATE_WRITE);
   return p;
 }
@@ -113,7 +133,7 @@ void FreeFileBytes(std::byte* p, std::size_t n) noexcept {
   if (n < kMappedBytes) {
     ::operator delete(p);
   } else {
-    ::munmap(p, WholePages(n));
+    ::munmap(p, MappedLength(n));
   }
 }
 
@@ -216,6 +236,7 @@ std::unique_ptr<ResourceImage> ResourceImage::Parse(FileBytes bytes, DWORD* erro
     image->entries_.push_back(
         ResourceEntry{std::move(*type), std::move(*name), all.subspan(offset, size)});
   }
+  image->sorted_ = std::is_sorted(image->entries_.begin(), image->entries_.end(), EntryBefore);
   *error = ERROR_SUCCESS;
   return image;
 }
@@ -223,6 +244,18 @@ std::unique_ptr<ResourceImage> ResourceImage::Parse(FileBytes bytes, DWORD* erro
 const ResourceEntry* ResourceImage::Find(LPCWSTR type, LPCWSTR name, DWORD* error) const {
   ResourceKey type_key = KeyOf(type);
   ResourceKey name_key = KeyOf(name);
+  if (sorted_) {
+    // Entries of a key stand together, the first of them in the file first.
+    const ResourceEntry wanted{std::move(type_key), std::move(name_key), {}};
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), wanted, EntryBefore);
+    if (at != entries_.end() && at->type == wanted.type && at->name == wanted.name) {
+      return &*at;
+    }
+    const bool type_seen = (at != entries_.end() && at->type == wanted.type) ||
+                           (at != entries_.begin() && std::prev(at)->type == wanted.type);
+    *error = type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+    return nullptr;
+  }
   bool type_seen = false;
   for (const auto& entry : entries_) {
     if (entry.type != type_key) {

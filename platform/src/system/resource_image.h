@@ -19,9 +19,9 @@ namespace plat {
 
 // Allocates the bytes of a resource file: a large block comes as fresh
 // pages handed over all at once (MAP_POPULATE), not one page fault at a
-// time as a read first touches them, in huge pages as far as it fills
-// them; neither kind is cleared before the file is read over it (resize
-// leaves new bytes as they are).
+// time as a read first touches them, in whole huge pages from a huge
+// page's size on; neither kind is cleared before the file is read over it
+// (resize leaves new bytes as they are).
 std::byte* AllocateFileBytes(std::size_t n);
 void FreeFileBytes(std::byte* p, std::size_t n) noexcept;
 
@@ -94,6 +94,9 @@ class ResourceImage {
 
   FileBytes bytes_;
   std::vector<ResourceEntry> entries_;
+  // Whether the entries stand in the order files list them (then found by
+  // halves; a file in another order is searched through).
+  bool sorted_ = false;
 };
 
 // Key for a MAKEINTRESOURCEW number or a name given by a caller.
