@@ -118,7 +118,7 @@ BOOL ureg_ExtractUserSettingInfo(HANDLE printer, PrinterData* printerData,
     return FALSE;
   }
   record->bytes[USI_FLAG_OFFSET] = PrinterScopeFlag(printerData);
-  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
   LPWSTR name = nullptr;
   if (db != nullptr) {
     WORD status = 0;
