@@ -336,8 +336,10 @@ struct OptionValueRecord : DescriptionRecord {
 // arguments, a wrong extension, a damaged or missing file; 4 out of memory.
 WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* companion);
 
-// Loads one file into a private copy. A null owner makes the file a model
-// with a text cache of its own; a companion passes its model as owner.
+// Loads one file: reads it whole, and takes the read-only bytes of an
+// earlier load of the same path when they are the same (an open then finds
+// them checked). A null owner makes the file a model with a text cache of
+// its own; a companion passes its model as owner.
 // Status 1 for bad arguments or an unreadable file, 4 out of memory; the
 // file is closed again on every failure.
 WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner);

@@ -49,7 +49,7 @@ DescriptionDb* ddd_AllocDb() {
   return db;
 }
 
-DescriptionDb* ddd_OpenForPrinter(HANDLE printer) {
+DescriptionDb* ddd_OpenPairForPrinter(HANDLE printer) {
   if (printer == nullptr) return nullptr;
   DescriptionDb* db = ddd_AllocDb();
   if (db == nullptr) return nullptr;
@@ -60,6 +60,13 @@ DescriptionDb* ddd_OpenForPrinter(HANDLE printer) {
     ddd_FreeDb(db);
     return nullptr;
   }
+  return db;
+}
+
+DescriptionDb* ddd_OpenForPrinter(HANDLE printer) {
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
+  if (db == nullptr) return nullptr;
+  WORD status = DDB_OK;
   // The description is usable without a policy; a policy that cannot be
   // located or read simply leaves it null.
   LPWSTR policyPath = pol_GetPolicyPath(db);

@@ -75,6 +75,10 @@ DescriptionDb* ddd_AllocDb();
 // when the files cannot be opened; a missing policy file is no failure.
 DescriptionDb* ddd_OpenForPrinter(HANDLE printer);
 
+// The same without the policy (null), for a caller that reads nothing the
+// policy changes: no look for the policy file.
+DescriptionDb* ddd_OpenPairForPrinter(HANDLE printer);
+
 // A handle over copies of two open file objects, sharing their loaded
 // data; null for a null argument or out of memory. Free it with
 // ddd_FreeDb, never with ddd_CloseDb.

@@ -13,6 +13,7 @@
 #include <platform/ascii.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -118,21 +119,49 @@ bool HasDddExtension(LPCWSTR path) {
 
 void ClearFile(DescriptionFile* file) { std::memset(file, 0, sizeof *file); }
 
+// What a successful open found of a model's bytes with its companion's:
+// the same bytes open the same way, so a later open of them takes this
+// instead of checking every index entry again.
+struct OpenedPair {
+  std::uint64_t companion;  // serial of the companion's image; 0: none
+  DWORD modelVersion, modelFormat, modelCursor;
+  DWORD companionVersion, companionFormat, companionCursor;
+};
+
 // Loaded bytes are counted by their holders: a load that shares the bytes
-// of an open file (see DescriptionShare) holds them too, and the last
-// holder to close frees them. The bytes are read-only once loaded.
+// of an open file (see DescriptionShare) holds them too. The bytes are
+// read-only once loaded. A load reads the file every time and takes an
+// image of the same path whose bytes are the same, held or kept: a job
+// opens the description at every call into the driver, and equal bytes
+// give equal answers, while any change to the file is seen at once.
 struct HeldImage {
   std::u16string path;
   BYTE* bytes;
   DWORD size;
   DWORD holders;
+  std::uint64_t serial;    // tells images apart, never reused
+  std::uint64_t lastUsed;  // the newest load that took it
   // Record indexes by id, made at their first lookup: where in the bytes
   // the first entry of each id lies, by the index's own place.
   std::map<DWORD, std::unordered_map<WORD, DWORD>> byId;
+  std::vector<OpenedPair> opened;  // for a model's bytes
 };
+
+// Images no open holds that stay for the next load of their file.
+constexpr std::size_t kMostKept = 4;
 
 std::mutex g_heldLock;
 std::vector<HeldImage> g_held;
+std::uint64_t g_serials = 0;
+
+// Kept images go with the module; held ones stay their holders'.
+struct KeptImages {
+  ~KeptImages() {
+    for (HeldImage& image : g_held) {
+      if (image.holders == 0) GlobalFree(image.bytes);
+    }
+  }
+} g_keptImages;
 
 // The bytes this thread's live DescriptionShare scopes lend, newest last.
 // Plain data: a thread-local with a destructor would keep the module that
@@ -160,12 +189,95 @@ bool TakeLent(LPCWSTR path, DescriptionFile* file) {
   return false;
 }
 
-// Makes freshly read bytes lendable; without room in the table they stay
-// the file's own and are never lent.
-void Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
+// The bytes a load is to use for freshly read ones: those of an image of
+// the same path with the same bytes (the fresh ones are then freed), else
+// the fresh ones, made lendable; without room in the table they stay the
+// file's own and are never lent.
+BYTE* Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
+  std::lock_guard guard(g_heldLock);
+  for (HeldImage& image : g_held) {
+    if (image.size == size && image.path == path && std::memcmp(image.bytes, bytes, size) == 0) {
+      ++image.holders;
+      image.lastUsed = ++g_serials;
+      GlobalFree(bytes);
+      return image.bytes;
+    }
+  }
   try {
-    std::lock_guard guard(g_heldLock);
-    g_held.push_back(HeldImage{path, bytes, size, 1, {}});
+    ++g_serials;
+    g_held.push_back(HeldImage{path, bytes, size, 1, g_serials, g_serials, {}, {}});
+  } catch (const std::bad_alloc&) {}
+  return bytes;
+}
+
+// The image that holds bytes; null when they are not held. Under the lock.
+HeldImage* ImageOf(const BYTE* bytes) {
+  auto image = std::find_if(g_held.begin(), g_held.end(),
+                            [&](const HeldImage& held) { return held.bytes == bytes; });
+  return image != g_held.end() ? &*image : nullptr;
+}
+
+// The serial of the image holding a loaded file's bytes; 0 when not held.
+std::uint64_t SerialOf(const DescriptionFile* file) {
+  if (!IsLoaded(file)) return 0;
+  std::lock_guard guard(g_heldLock);
+  const HeldImage* image = ImageOf(file->data);
+  return image != nullptr ? image->serial : 0;
+}
+
+// Gives a freshly loaded model the version an earlier open of the same
+// bytes found, its own checks having passed then; false when none did.
+bool TakeModelChecks(DescriptionFile* model) {
+  std::lock_guard guard(g_heldLock);
+  const HeldImage* image = ImageOf(model->data);
+  if (image == nullptr || image->opened.empty()) return false;
+  model->packedVersion = image->opened.front().modelVersion;
+  model->formatNumber = image->opened.front().modelFormat;
+  return true;
+}
+
+// Gives a freshly loaded pair what an earlier open of the same bytes found;
+// false when none did.
+bool TakeOpened(DescriptionFile* model, DescriptionFile* companion) {
+  const std::uint64_t companionSerial = SerialOf(companion);
+  if (IsLoaded(companion) && companionSerial == 0) return false;
+  std::lock_guard guard(g_heldLock);
+  const HeldImage* image = ImageOf(model->data);
+  if (image == nullptr) return false;
+  for (const OpenedPair& pair : image->opened) {
+    if (pair.companion != companionSerial) continue;
+    model->packedVersion = pair.modelVersion;
+    model->formatNumber = pair.modelFormat;
+    model->cursor = pair.modelCursor;
+    if (companionSerial != 0) {
+      companion->packedVersion = pair.companionVersion;
+      companion->formatNumber = pair.companionFormat;
+      companion->cursor = pair.companionCursor;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Keeps what an open of a held pair found, for the next open of its bytes.
+void KeepOpened(const DescriptionFile* model, const DescriptionFile* companion) {
+  const std::uint64_t companionSerial = SerialOf(companion);
+  if (IsLoaded(companion) && companionSerial == 0) return;
+  std::lock_guard guard(g_heldLock);
+  HeldImage* image = ImageOf(model->data);
+  if (image == nullptr) return;
+  const bool paired = companionSerial != 0;
+  // What was found with companions no longer held goes.
+  std::erase_if(image->opened, [](const OpenedPair& pair) {
+    return pair.companion != 0 &&
+           std::none_of(g_held.begin(), g_held.end(),
+                        [&](const HeldImage& held) { return held.serial == pair.companion; });
+  });
+  try {
+    image->opened.push_back(OpenedPair{companionSerial, model->packedVersion, model->formatNumber,
+                                       model->cursor, paired ? companion->packedVersion : 0,
+                                       paired ? companion->formatNumber : 0,
+                                       paired ? companion->cursor : 0});
   } catch (const std::bad_alloc&) {}
 }
 
@@ -175,9 +287,8 @@ void Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
 // searched entry by entry). The whole index lies inside the bytes.
 bool IndexedEntry(const BYTE* bytes, DWORD start, WORD count, WORD id, DWORD* entry) {
   std::lock_guard guard(g_heldLock);
-  auto image = std::find_if(g_held.begin(), g_held.end(),
-                            [&](const HeldImage& held) { return held.bytes == bytes; });
-  if (image == g_held.end()) return false;
+  HeldImage* image = ImageOf(bytes);
+  if (image == nullptr) return false;
   try {
     auto [table, made] = image->byId.try_emplace(start);
     if (made) {
@@ -195,19 +306,31 @@ bool IndexedEntry(const BYTE* bytes, DWORD start, WORD count, WORD id, DWORD* en
   }
 }
 
-// Lets go of loaded bytes: held bytes are freed with their last holder,
-// others at once.
+// Lets go of loaded bytes: held bytes stay kept after their last holder,
+// the least lately used of more than kMostKept going; others are freed at
+// once.
 void Release(BYTE* bytes) {
+  BYTE* unkept = bytes;
   {
     std::lock_guard guard(g_heldLock);
-    for (auto it = g_held.begin(); it != g_held.end(); ++it) {
-      if (it->bytes != bytes) continue;
-      if (--it->holders != 0) return;
-      g_held.erase(it);
-      break;
+    HeldImage* image = ImageOf(bytes);
+    if (image != nullptr) {
+      if (--image->holders != 0) return;
+      unkept = nullptr;
+      std::size_t kept = 0;
+      auto oldest = g_held.end();
+      for (auto it = g_held.begin(); it != g_held.end(); ++it) {
+        if (it->holders != 0) continue;
+        ++kept;
+        if (oldest == g_held.end() || it->lastUsed < oldest->lastUsed) oldest = it;
+      }
+      if (kept > kMostKept) {
+        unkept = oldest->bytes;
+        g_held.erase(oldest);
+      }
     }
   }
-  GlobalFree(bytes);
+  if (unkept != nullptr) GlobalFree(unkept);
 }
 
 }  // namespace
@@ -286,7 +409,7 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
     ddd_CloseFile(file);
     return DDD_FAILED;
   }
-  Hold(path, copy, size);
+  copy = Hold(path, copy, size);
   file->data = copy;
   file->size = size;
   file->cursor = 0;
@@ -587,8 +710,11 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
     return DDD_FAILED;
   if (ddd_LoadFile(path, model, nullptr) != DDD_OK) return DDD_FAILED;
   model->fileKind = DDD_FILE_MODEL;
-  WORD status = ddd_CheckVersion(model);
-  if (status == DDD_OK) status = CheckLayout(model);
+  WORD status = DDD_OK;
+  if (!TakeModelChecks(model)) {
+    status = ddd_CheckVersion(model);
+    if (status == DDD_OK) status = CheckLayout(model);
+  }
   if (status != DDD_OK) {
     ddd_CloseFile(model);
     return status;
@@ -610,10 +736,13 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
     // A model without a companion is complete; records whose entries name
     // the companion then fail to read.
     GlobalFree(wideName);
-    status = CheckIndexTargets(model, model, companion);
-    if (status != DDD_OK) {
-      ddd_CloseFile(model);
-      return status;
+    if (!TakeOpened(model, companion)) {
+      status = CheckIndexTargets(model, model, companion);
+      if (status != DDD_OK) {
+        ddd_CloseFile(model);
+        return status;
+      }
+      KeepOpened(model, companion);
     }
     g_formatNumber = model->formatNumber;
     return DDD_OK;
@@ -638,10 +767,13 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
   GlobalFree(wideName);
   if (status == DDD_OK) status = ddd_LoadFile(companionPath, companion, model);
   companion->fileKind = DDD_FILE_COMPANION;
-  if (status == DDD_OK) status = ddd_CheckVersion(companion);
-  if (status == DDD_OK) status = CheckLayout(companion);
-  if (status == DDD_OK) status = CheckIndexTargets(model, model, companion);
-  if (status == DDD_OK) status = CheckIndexTargets(companion, model, companion);
+  if (status == DDD_OK && !TakeOpened(model, companion)) {
+    status = ddd_CheckVersion(companion);
+    if (status == DDD_OK) status = CheckLayout(companion);
+    if (status == DDD_OK) status = CheckIndexTargets(model, model, companion);
+    if (status == DDD_OK) status = CheckIndexTargets(companion, model, companion);
+    if (status == DDD_OK) KeepOpened(model, companion);
+  }
   if (status != DDD_OK) {
     ddd_ClosePair(model, companion);
     return status;

@@ -62,7 +62,7 @@ LPWSTR pds_DupFormName(HANDLE printer, DWORD n) {
 }
 
 BOOL pds_IsModelPaper(HANDLE printer, WORD code) {
-  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
   if (db == nullptr) return FALSE;
   const ULONGLONG value = code;
   const BOOL known = ddd_IsOptionValue(db, DDB_PAPER_SETTING, &value);
@@ -77,7 +77,7 @@ WORD pds_FormToModelPaper(HANDLE printer, DWORD n, WORD* code) {
     if (name != nullptr) GlobalFree(name);
     return PDS_NO_MEMORY;
   }
-  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
   if (db == nullptr) {
     GlobalFree(name);
     return PDS_NO_MEMORY;

@@ -54,7 +54,7 @@ void MergeUserFields(HANDLE printer, PrinterData* block, WORD format) {
   if (format < kPerUserFormat) {
     if (ureg_HasUserSettingInfo(handle)) {
       if (ureg_LoadUserSettingInfo(handle, &record, USI_WHOLE)) {
-        ureg_ApplyUserSettingInfo(handle, block, &record, USI_WHOLE);
+        ureg_ApplyLoadedUserSettingInfo(handle, block, &record, USI_WHOLE);
       }
     } else if (ureg_ExtractUserSettingInfo(handle, block, &record)) {
       ureg_SaveUserSettingInfo(handle, &record, USI_WHOLE);
@@ -63,7 +63,7 @@ void MergeUserFields(HANDLE printer, PrinterData* block, WORD format) {
     if (!ureg_ReadPrnId(handle, id) && !denied && ureg_CreatePrnId(handle, id))
       ureg_WritePrnIdOnce(handle, id);
     if (ureg_LoadUserSettingInfo(handle, &record, USI_WHOLE)) {
-      ureg_ApplyUserSettingInfo(handle, block, &record, USI_WHOLE);
+      ureg_ApplyLoadedUserSettingInfo(handle, block, &record, USI_WHOLE);
     }
   }
   if (second != nullptr) ClosePrinter(second);

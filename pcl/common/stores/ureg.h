@@ -118,6 +118,11 @@ BOOL ureg_LoadUserSettingInfo(HANDLE printer, UserSettingInfo* record, INT mode)
 // written, 0 otherwise (rows before the failing one stay written).
 BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
                                INT mode);
+// The same for a record ureg_LoadUserSettingInfo has just loaded (whole,
+// successfully) through printer: the scope check takes it for the stored
+// record instead of loading it again.
+BOOL ureg_ApplyLoadedUserSettingInfo(HANDLE printer, PrinterData* printerData,
+                                     UserSettingInfo* record, INT mode);
 
 // ---- Saved sets -------------------------------------------------------------
 //

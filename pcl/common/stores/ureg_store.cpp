@@ -24,7 +24,7 @@ using OwnedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 // The model's per-user base path; null when the description data or the
 // path cannot be had.
 OwnedText UserBasePath(HANDLE printer) {
-  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
   if (db == nullptr) return nullptr;
   LPWSTR base = nullptr;
   const WORD status = ddd_GetRegistryPath(db->model, 1, &base);

@@ -69,13 +69,20 @@ bool WriteRow(PrinterData* printerData, const UsiRow& row, const BYTE* source) {
 
 // When the printer's flag 4128 changed since the user's record was last
 // reconciled, the user's scope (DDMID_USER_SCOPE) starts again from the printer's setting.
-void ReconcileScope(HANDLE printer, PrinterData* printerData, UserSettingInfo* record) {
+// known: the stored record as the caller has just loaded it, else null.
+void ReconcileScope(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
+                    const UserSettingInfo* known) {
   const BYTE flag = PrinterScopeFlag(printerData);
   // Without a printer nothing can be loaded: the defaults stand for the
   // user's record, as for a user who has none.
   UserSettingInfo stored{};
-  ureg_InitUserSettingInfo(printer, &stored);
-  const bool loaded = ureg_LoadUserSettingInfo(printer, &stored, USI_WHOLE) != FALSE;
+  bool loaded = true;
+  if (known != nullptr) {
+    stored = *known;
+  } else {
+    ureg_InitUserSettingInfo(printer, &stored);
+    loaded = ureg_LoadUserSettingInfo(printer, &stored, USI_WHOLE) != FALSE;
+  }
   if (stored.bytes[USI_FLAG_OFFSET] == flag) return;
   const BYTE scope = BYTE(ureg_TestScopeFlags(printerData));
   record->bytes[USI_FLAG_OFFSET] = flag;
@@ -97,9 +104,9 @@ bool ReadRows(PrinterData* printerData, UserSettingInfo* record, const UsiRow (&
 
 template <size_t N>
 bool ApplyRows(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
-               const UsiRow (&rows)[N]) {
+               const UsiRow (&rows)[N], const UserSettingInfo* known) {
   for (const UsiRow& row : rows) {
-    if (row.ddmid == DDMID_USER_SCOPE) ReconcileScope(printer, printerData, record);
+    if (row.ddmid == DDMID_USER_SCOPE) ReconcileScope(printer, printerData, record, known);
     if (!WriteRow(printerData, row, record->bytes + row.offset)) return false;
   }
   return true;
@@ -118,7 +125,7 @@ BOOL ureg_ExtractUserSettingInfo(HANDLE printer, PrinterData* printerData,
     return FALSE;
   }
   record->bytes[USI_FLAG_OFFSET] = PrinterScopeFlag(printerData);
-  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  DescriptionDb* db = ddd_OpenPairForPrinter(printer);
   LPWSTR name = nullptr;
   if (db != nullptr) {
     WORD status = 0;
@@ -223,21 +230,37 @@ BOOL ureg_LoadUserSettingInfo(HANDLE printer, UserSettingInfo* record, INT mode)
   return TRUE;
 }
 
-BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
-                               INT mode) {
+namespace {
+
+BOOL ApplyRecord(HANDLE printer, PrinterData* printerData, UserSettingInfo* record, INT mode,
+                 const UserSettingInfo* known) {
   if (printerData == nullptr || record == nullptr) return FALSE;
   switch (mode) {
     case USI_WHOLE:
-      return ApplyRows(printer, printerData, record, kSection2Rows) &&
-                     ApplyRows(printer, printerData, record, kSection3Rows)
+      return ApplyRows(printer, printerData, record, kSection2Rows, known) &&
+                     ApplyRows(printer, printerData, record, kSection3Rows, known)
                  ? TRUE
                  : FALSE;
     case USI_SECTION3:
-      return ApplyRows(printer, printerData, record, kSection3Rows) ? TRUE : FALSE;
+      return ApplyRows(printer, printerData, record, kSection3Rows, known) ? TRUE : FALSE;
     case USI_SECTION2:
     case USI_PRINTER:
-      return ApplyRows(printer, printerData, record, kSection2Rows) ? TRUE : FALSE;
+      return ApplyRows(printer, printerData, record, kSection2Rows, known) ? TRUE : FALSE;
     default:
       return FALSE;
   }
+}
+
+}  // namespace
+
+BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
+                               INT mode) {
+  return ApplyRecord(printer, printerData, record, mode, nullptr);
+}
+
+BOOL ureg_ApplyLoadedUserSettingInfo(HANDLE printer, PrinterData* printerData,
+                                     UserSettingInfo* record, INT mode) {
+  if (record == nullptr) return FALSE;
+  const UserSettingInfo loaded = *record;
+  return ApplyRecord(printer, printerData, record, mode, &loaded);
 }

@@ -26,6 +26,72 @@ INT ConvertToMultiByte(UINT codePage, LPCWSTR wide, LPSTR target, INT size) {
   return written;
 }
 
+// The lead bytes of a page, asked of the system once per text: a text is
+// counted a byte at a time. A page the system does not know has none.
+struct LeadBytes {
+  bool lead[256] = {};
+  explicit LeadBytes(UINT page) {
+    CPINFO info{};
+    if (!GetCPInfo(page, &info)) {
+      return;
+    }
+    for (size_t k = 0; k + 1 < MAX_LEADBYTES && info.LeadByte[k] != 0; k += 2) {
+      for (UINT b = info.LeadByte[k]; b <= info.LeadByte[k + 1]; ++b) {
+        lead[b] = true;
+      }
+    }
+  }
+};
+
+// Characters of text in page as utl_MultiByteToWideCount counts them;
+// *bytes gets the bytes they take.
+INT CountCharacters(UINT page, LPCSTR text, INT* bytes) {
+  INT count = 0;
+  INT at = 0;
+  if (page == CP_UTF8) {
+    // UTF-8 has no lead bytes in the DBCS sense; the converter counts.
+    count = std::max(0, MultiByteToWideChar(page, 0, text, -1, nullptr, 0) - 1);
+    while (text[at] != 0) {
+      ++at;
+    }
+  } else if (text[0] != 0) {
+    const LeadBytes leads(page);
+    while (text[at] != 0) {
+      if (leads.lead[static_cast<BYTE>(text[at])]) {
+        if (text[at + 1] == 0) {
+          ++at;  // a lead byte without its trail byte ends the text
+          ++count;
+          break;
+        }
+        at += 2;
+      } else {
+        ++at;
+      }
+      ++count;
+    }
+  }
+  *bytes = at;
+  return count;
+}
+
+// Converts the counted bytes of text into target (size > 0 characters),
+// at most count characters, the rest of the counted room zeroed.
+void ConvertCounted(UINT page, LPCSTR text, INT bytes, INT count, LPWSTR target, INT size) {
+  const INT end = std::min(count, size - 1);
+  INT got = 0;
+  if (bytes > 0 && end == count) {
+    // Room for all of it: straight into the target.
+    got = MultiByteToWideChar(page, 0, text, bytes, target, count + 1);
+  } else if (bytes > 0) {
+    std::u16string converted(static_cast<size_t>(count) + 1, u'\0');
+    got = MultiByteToWideChar(page, 0, text, bytes, converted.data(),
+                              static_cast<INT>(converted.size()));
+    std::copy_n(converted.data(), std::clamp(got, 0, end), target);
+  }
+  const INT copied = std::clamp(got, 0, end);
+  std::fill(target + copied, target + end + 1, u'\0');
+}
+
 template <typename T>
 T* AllocText(size_t characters) {
   return static_cast<T*>(GlobalAlloc(GPTR, characters * sizeof(T)));
@@ -113,38 +179,10 @@ INT utl_MultiByteToWideCount(UINT codePage, LPWSTR target, LPCSTR text, INT size
     return 0;
   }
   const UINT page = codePage == 0 ? GetACP() : codePage;
-  INT count = 0;
   INT bytes = 0;
-  if (page == CP_UTF8) {
-    // UTF-8 has no lead bytes in the DBCS sense; the converter counts.
-    count = std::max(0, MultiByteToWideChar(page, 0, text, -1, nullptr, 0) - 1);
-    while (text[bytes] != 0) {
-      ++bytes;
-    }
-  } else {
-    while (text[bytes] != 0) {
-      if (IsDBCSLeadByteEx(page, static_cast<BYTE>(text[bytes]))) {
-        if (text[bytes + 1] == 0) {
-          ++bytes;  // a lead byte without its trail byte ends the text
-          ++count;
-          break;
-        }
-        bytes += 2;
-      } else {
-        ++bytes;
-      }
-      ++count;
-    }
-  }
+  const INT count = CountCharacters(page, text, &bytes);
   if (size > 0 && target != nullptr) {
-    std::u16string converted(static_cast<size_t>(count) + 1, u'\0');
-    const INT got = bytes > 0 ? MultiByteToWideChar(page, 0, text, bytes, converted.data(),
-                                                    static_cast<INT>(converted.size()))
-                              : 0;
-    const INT end = std::min(count, size - 1);
-    const INT copied = std::clamp(got, 0, end);
-    std::copy_n(converted.data(), copied, target);
-    std::fill(target + copied, target + end + 1, u'\0');
+    ConvertCounted(page, text, bytes, count, target, size);
   }
   return count;
 }
@@ -205,12 +243,13 @@ LPWSTR utl_DupWide(UINT codePage, LPCSTR text, INT* count) {
     return nullptr;
   }
   const UINT page = utl_ResolveCodePage(codePage);
-  const INT characters = utl_MultiByteToWideCount(page, nullptr, text, 0);
+  INT bytes = 0;
+  const INT characters = CountCharacters(page, text, &bytes);
   LPWSTR block = AllocText<WCHAR>(static_cast<size_t>(characters) + 1);
   if (block == nullptr) {
     return nullptr;
   }
-  utl_MultiByteToWideCount(page, block, text, characters + 1);
+  ConvertCounted(page, text, bytes, characters, block, characters + 1);
   if (count != nullptr) {
     *count = characters;
   }

@@ -5,7 +5,10 @@
 #include "ddmid.h"
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -424,6 +427,125 @@ pairs:
   ASSERT_EQ(openAgain(), DDD_OK);
   EXPECT_EQ(ModelName(&again), u"Else");
   ddd_ClosePair(&again, &againCompanion);
+}
+
+// The bytes of a file of the driver directory.
+std::vector<std::uint8_t> ReadDriverFile(const char16_t* name) {
+  std::ifstream in(ctl::HostPath(std::u16string(ddd_testing::kDriverDir) + name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The first number of pair 4, which the companion holds; 0 when unreadable.
+WORD PairFirst(DescriptionFile* model, DescriptionFile* companion) {
+  DescriptionRecord* record = nullptr;
+  if (ddd_GetRecord(0, model, companion, DDD_KIND_PAIR, 4, 0, &record) != DDD_OK) return 0;
+  const WORD first = static_cast<PairRecord*>(record)->first.a;
+  ddd_FreeRecord(&record, -1);
+  return first;
+}
+
+// A pair opened once and changed on disk before the next open: that open
+// reads what the files hold now, whether the first pair is still open or
+// closed, and unchanged files open as they did.
+TEST_F(DddFileTest, AFileChangedBetweenTwoOpensIsSeenByTheSecond) {
+  const std::string source = Header(0x500, true) + R"(
+pairs:
+  - {id: 4, first: [1, 2], second: [3, 4], companion: 1}
+)";
+  const auto replaced = [&](const char* from, const char* to) {
+    std::string changed = source;
+    changed.replace(changed.find(from), std::strlen(from), to);
+    return Compile(changed);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    WORD status;
+    const char16_t* modelName;
+    WORD pairFirst;
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, DDD_OK, u"Test", 1},
+      {"model renamed, same size",
+       [&] { WriteFile(u"C:\\Drivers\\TEST.DDD", replaced("model: Test", "model: Else").model); },
+       DDD_OK, u"Else", 1},
+      {"companion's pair changed, same size",
+       [&] {
+         WriteFile(u"C:\\Drivers\\TEST.DDC", replaced("first: [1, 2]", "first: [7, 2]").companion);
+       },
+       DDD_OK, u"Test", 7},
+      {"model cut short",
+       [&] {
+         std::vector<std::uint8_t> bytes = ReadDriverFile(u"TEST.DDD");
+         bytes.resize(bytes.size() - 8);
+         WriteFile(u"C:\\Drivers\\TEST.DDD", bytes);
+       },
+       DDD_FAILED, nullptr, 0},
+      {"companion cut short",
+       [&] {
+         std::vector<std::uint8_t> bytes = ReadDriverFile(u"TEST.DDC");
+         bytes.resize(bytes.size() / 2);
+         WriteFile(u"C:\\Drivers\\TEST.DDC", bytes);
+       },
+       DDD_FAILED, nullptr, 0},
+      {"companion's version cut short",
+       [&] {
+         std::vector<std::uint8_t> bytes = ReadDriverFile(u"TEST.DDC");
+         const std::string_view version = "V:1.2.3";
+         auto at = std::search(bytes.begin(), bytes.end(), version.begin(), version.end());
+         ASSERT_NE(at, bytes.end());
+         at[5] = 0;  // "V:1.2"
+         WriteFile(u"C:\\Drivers\\TEST.DDC", bytes);
+       },
+       DDD_FAILED, nullptr, 0},
+      {"companion removed",
+       [] { std::filesystem::remove(ctl::HostPath(u"C:\\Drivers\\TEST.DDC")); }, DDD_FAILED,
+       nullptr, 0},
+  };
+  for (const bool firstStaysOpen : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + (firstStaysOpen ? ", first open" : "");
+      ASSERT_EQ(Open(Install(Compile(source))), DDD_OK) << name;
+      ASSERT_EQ(PairFirst(&model, &companion), 1) << name;
+      if (!firstStaysOpen) ddd_ClosePair(&model, &companion);
+      c.change();
+      DescriptionFile again{}, againCompanion{};
+      EXPECT_EQ(ddd_OpenDescription(u"C:\\Drivers\\TEST.DDD", &again, &againCompanion), c.status)
+          << name;
+      if (c.status == DDD_OK) {
+        EXPECT_EQ(ModelName(&again), c.modelName) << name;
+        EXPECT_EQ(PairFirst(&again, &againCompanion), c.pairFirst) << name;
+        EXPECT_EQ(again.packedVersion, ddd_PackVersion(1, 0, 0)) << name;
+        EXPECT_EQ(againCompanion.packedVersion, ddd_PackVersion(1, 2, 3)) << name;
+      } else {
+        EXPECT_EQ(again.loaded, nullptr) << name;
+        EXPECT_EQ(againCompanion.loaded, nullptr) << name;
+      }
+      ddd_ClosePair(&again, &againCompanion);
+      if (firstStaysOpen) {
+        // The first pair keeps the bytes it read.
+        EXPECT_EQ(ModelName(&model), u"Test") << name;
+        EXPECT_EQ(PairFirst(&model, &companion), 1) << name;
+        ddd_ClosePair(&model, &companion);
+      }
+    }
+  }
+}
+
+// Opens of unchanged files share one copy of their bytes, read-only.
+TEST_F(DddFileTest, OpensOfUnchangedFilesShareTheirBytes) {
+  ASSERT_EQ(Open(Header(0x500, true) + kRecords), DDD_OK);
+  DescriptionFile again{}, againCompanion{};
+  ASSERT_EQ(ddd_OpenDescription(u"C:\\Drivers\\TEST.DDD", &again, &againCompanion), DDD_OK);
+  EXPECT_EQ(again.data, model.data);
+  EXPECT_EQ(againCompanion.data, companion.data);
+  EXPECT_NE(again.cache, model.cache);
+  EXPECT_EQ(again.packedVersion, model.packedVersion);
+  EXPECT_EQ(again.cursor, model.cursor);
+  EXPECT_EQ(againCompanion.cursor, companion.cursor);
+  EXPECT_EQ(ddd_ClosePair(&model, &companion), DDD_OK);
+  EXPECT_EQ(ModelName(&again), u"Test");
+  EXPECT_EQ(ddd_ClosePair(&again, &againCompanion), DDD_OK);
 }
 
 }  // namespace
