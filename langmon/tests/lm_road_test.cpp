@@ -324,13 +324,13 @@ TEST_F(RoadTest, TheJobsOwnRowInThePrintersTableEndsIt) {
       {"held, then printed; a second row of it canceled",
        [](PrinterSimulator& p) {
          p.SetSecondRow({7});
-         p.AfterJob(0, {{.looks = 3, .row = 3}});
+         p.AfterJob(0, {{.row = 3, .held = true}});
        },
        JOB_STATUS_COMPLETE, u"held at the printer", u"held at the printer"},
       {"canceled while a second row of it printed",
        [](PrinterSimulator& p) {
          p.SetSecondRow({17});
-         p.AfterJob(0, {{.looks = 2}});
+         p.AfterJob(0, {{.held = true}});
          p.SetJobRowStates({7});
        },
        JOB_STATUS_ERROR, u"processing at the printer", u"canceled at the printer"},
@@ -340,7 +340,7 @@ TEST_F(RoadTest, TheJobsOwnRowInThePrintersTableEndsIt) {
          p.AfterJob(
              0,
              {Phase{.looks = 2},
-              Phase{.looks = 3, .silent = true, .restart = true, .others = {17}, .relisted = true},
+              Phase{.silent = true, .restart = true, .others = {17}, .relisted = true, .held = true},
               Phase{.looks = 2}});
        },
        JOB_STATUS_COMPLETE, u"the printer does not answer", u"processing at the printer"},
@@ -366,10 +366,17 @@ TEST_F(RoadTest, TheJobsOwnRowInThePrintersTableEndsIt) {
     std::set<std::u16string> said;
     DWORD status = 0;
     ctl::SpooledJob job;
+    // The printer stays in the phase the record must show until the record
+    // has shown it.
+    bool proceeded = false;
     for (const ULONGLONG began = GetTickCount64();
          status == 0 && GetTickCount64() - began < 600000;) {
       status = ctl::AwaitJobEnd(id, 1000);
       if (ctl::FindSpooledJob(id, job)) said.insert(job.status_text);
+      if (!proceeded && said.count(row.seen) == 1) {
+        printer_->Proceed();
+        proceeded = true;
+      }
     }
     EXPECT_NE(status & row.end, 0u) << status;
     if (!row.seen.empty()) {

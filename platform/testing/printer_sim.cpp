@@ -442,13 +442,17 @@ void PrinterSimulator::RunPhases(size_t index) {
     for (;;) {
       {
         std::lock_guard guard(lock_);
-        if (device_id_looks_ >= until || released_) break;
+        if ((phase.held ? proceed_ : device_id_looks_ >= until) || released_) break;
       }
       pollfd fds[2] = {{wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
       const int held = SendHeldSnmp();
       if (GatedPoll(fds, 2, held < 0 ? 20 : held) < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;  // the printer goes away
       if ((fds[1].revents & POLLIN) != 0) AnswerSnmp();
+    }
+    if (phase.held) {
+      std::lock_guard guard(lock_);
+      proceed_ = false;
     }
   }
   std::lock_guard guard(lock_);
@@ -626,6 +630,12 @@ void PrinterSimulator::NeverClose() {
 void PrinterSimulator::ResetAtEnd() {
   std::lock_guard guard(lock_);
   reset_at_end_ = true;
+}
+
+void PrinterSimulator::Proceed() {
+  std::lock_guard guard(lock_);
+  proceed_ = true;
+  changed_.notify_all();
 }
 
 void PrinterSimulator::Release() {

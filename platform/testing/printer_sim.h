@@ -156,7 +156,9 @@ class PrinterSimulator {
   // emptied, its up-time counter back at 0 unless `keep_up_time`, then rows
   // of other hosts' jobs appended (one for each state in `others`) and,
   // with `relisted`, the job listed again under its own identifier on a
-  // row after them (its row from then on).
+  // row after them (its row from then on). A `held` phase lasts, however
+  // many looks, until Proceed(): for a test that must see what the sender
+  // makes of it before the printer moves on.
   struct Phase {
     size_t looks = 0;
     long row = 5;
@@ -167,9 +169,12 @@ class PrinterSimulator {
     bool keep_up_time = false;
     std::vector<long> others{};
     bool relisted = false;
+    bool held = false;
   };
   // The phases of the job that comes `index`-th (from 0).
   void AfterJob(size_t index, const std::vector<Phase>& phases);
+  // Ends the `held` phase under way (or the next one to begin).
+  void Proceed();
 
   // After `answered` SNMP requests have been answered, every later one is
   // refused with noSuchName, or with `silent` left unanswered.
@@ -285,6 +290,7 @@ class PrinterSimulator {
   size_t stall_after_ = 0;
   bool never_close_ = false;
   bool released_ = false;
+  bool proceed_ = false;  // Proceed() called for the held phase
   std::string greeting_;
   bool has_status_ = false;
   PrinterStatusBlock status_;
