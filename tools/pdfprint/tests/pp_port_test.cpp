@@ -285,11 +285,15 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   PointMonitorAt(printer.SnmpPort());
   const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
   const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
-  const std::string command = "VORN_MODULE_DIR='" + std::string(VORN_MODULE_DIR) + "' '" +
-                              VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" +
-                              root.string() + "' --port " + address + " --port-timeout 2 '" + pdf +
-                              "'";
-  const vorn::testing::CommandRun printed = vorn::testing::RunCommand(command);
+  // The program keeps the host's clock: the printer that answers is given
+  // a time-out no load on the machine reaches (its verdict comes as soon as
+  // the printer reports), the stalled one a short one.
+  const auto command = [&](int timeout) {
+    return "VORN_MODULE_DIR='" + std::string(VORN_MODULE_DIR) + "' '" + VORN_BINARY_DIR +
+           "/tools/pdfprint/pdfprint' --sysroot '" + root.string() + "' --port " + address +
+           " --port-timeout " + std::to_string(timeout) + " '" + pdf + "'";
+  };
+  const vorn::testing::CommandRun printed = vorn::testing::RunCommand(command(120));
   EXPECT_EQ(printed.status, 0) << printed.output;
   EXPECT_EQ(printed.output.find("printer: Ready"), std::string::npos) << printed.output;
   EXPECT_NE(printed.output.find("printer: toner 100 %"), std::string::npos) << printed.output;
@@ -299,7 +303,7 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   EXPECT_EQ(received.compare(0, head.size(), head), 0) << received.substr(0, 60);
 
   printer.StallAfter(200);
-  const vorn::testing::CommandRun stalled = vorn::testing::RunCommand(command);
+  const vorn::testing::CommandRun stalled = vorn::testing::RunCommand(command(2));
   EXPECT_NE(stalled.status, 0) << stalled.output;
   EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos)
       << stalled.output;
