@@ -373,7 +373,7 @@ TEST_F(RoadTest, TheJobsOwnRowInThePrintersTableEndsIt) {
          status == 0 && GetTickCount64() - began < 600000;) {
       status = ctl::AwaitJobEnd(id, 1000);
       if (ctl::FindSpooledJob(id, job)) said.insert(job.status_text);
-      if (!proceeded && said.count(row.seen) == 1) {
+      if (!proceeded && !row.seen.empty() && said.count(row.seen) == 1) {
         printer_->Proceed();
         proceeded = true;
       }
