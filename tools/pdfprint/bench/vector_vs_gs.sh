@@ -3,7 +3,12 @@
 # at 600 dpi on the same pages, measured side by side in one run: CPU and
 # wall time, peak memory and job size as ratios (command / Ghostscript;
 # below 1 the command is cheaper, leaner or smaller), with poppler's own
-# walk of the same pages (`pdftocairo -ps` to /dev/null) as the floor.
+# walk of the same pages as the floor: `pdftocairo -ps -level2` to
+# /dev/null. PostScript level 2, like PCL XL, has no smooth shading, so the
+# walk draws a page's shadings as pixels as the job must (level 3 writes
+# them as PostScript shadings and would measure a job's pixels against a
+# walk that draws none); on pages without shadings both levels cost the
+# walk the same.
 # Goals for vector mode on every PDF: less CPU than Ghostscript, a job no
 # larger, at most twice the CPU of poppler's walk, and pages no further
 # from the PDF than 1.15 times Ghostscript's: both jobs drawn by the
@@ -82,7 +87,7 @@ for pdf in "${files[@]}"; do
   measure "$work/gs.prn" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -r600 -dFirstPage=1 "-dLastPage=$pages" \
     "-sOutputFile=$work/gs.prn" "$pdf" || continue
   gs_c=$cpu gs_s=$seconds gs_k=$kilobytes gs_b=$bytes
-  measure /dev/null pdftocairo -ps -f 1 -l "$pages" "$pdf" /dev/null || continue
+  measure /dev/null pdftocairo -ps -level2 -f 1 -l "$pages" "$pdf" /dev/null || continue
   pop_c=$cpu
   for mode in vector raster; do
     for who in after before; do
@@ -136,7 +141,7 @@ for pdf in "${files[@]}"; do
   fi
 done
 echo
-echo "geometric means (ratios; poppler's walk is pdftocairo -ps to /dev/null):"
+echo "geometric means (ratios; poppler's walk is pdftocairo -ps -level2 to /dev/null):"
 geomeans
 # Named as the script that ran it (text_vs_gs.sh runs this one).
 finish "${BENCH_NAME:-vector_vs_gs}"
