@@ -17,7 +17,7 @@
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target pdfprint pxldump make_scan_pdf make_spot_pdf bench_run \
-  bench_diff > /dev/null
+  bench_diff page_cost > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 runner="$build/tools/pdfprint/bench_run"
 pxldump="$build/tools/pxldump/pxldump"

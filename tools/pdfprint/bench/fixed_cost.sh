@@ -11,6 +11,8 @@
 # worker and the command after it (the watch), against Ghostscript's whole.
 # Goals: the blank page under a quarter of Ghostscript's processor time,
 # the sample's page under a third. Misses are named and the script exits 1.
+# Then what a page of memory costs the machine and how many each print
+# makes.
 # Beside them, in the same rounds, the floor of any program that reads
 # PDFs with poppler: `pdfinfo -v`, which loads and binds poppler and the
 # libraries it needs, prints its version and ends (the command loads the
@@ -134,6 +136,27 @@ if command -v perf > /dev/null && perf stat -e task-clock true > /dev/null 2>&1;
       [ ${#befores[@]} -gt 0 ] || continue
       printf "%-12s %-8s %12s %12s %12s\n" "$(basename "$pdf")" "$w" "$(median "${befores[@]}")" \
         "$(median "${workers[@]}")" "$(median "${afters[@]}")"
+    done
+  done
+fi
+
+# What a page of memory costs this machine (page_cost: processor time for a
+# page a process touches first, one touched again, and in a forked child one
+# it only reads of its parent's and one it writes), beside how many pages
+# each print is given (its page faults, perf, the worker's included). A
+# print makes some thousand of them: where a page costs microseconds, they
+# and not the instructions decide its processor time.
+echo
+echo "a page of memory, microseconds of processor time (page_cost):"
+"${pin[@]}" "$build/tools/pdfprint/page_cost" | awk '{ printf "  %-12s %8.2f\n", $1, $2 }'
+if command -v perf > /dev/null && perf stat -e page-faults true > /dev/null 2>&1; then
+  printf "%-12s %-8s %12s\n" page command "page faults"
+  for pdf in "${pages[@]}"; do
+    for w in "${who[@]}"; do
+      [ "$w" != floor ] || continue
+      read -r -a line <<< "$(command_of "$w" "$pdf")"
+      perf stat -x, -e page-faults -o "$work/faults" -- "${pin[@]}" "${line[@]}" > /dev/null 2>&1 || continue
+      printf "%-12s %-8s %12s\n" "$(basename "$pdf")" "$w" "$(awk -F, '/page-faults/ { print $1 }' "$work/faults")"
     done
   done
 fi
