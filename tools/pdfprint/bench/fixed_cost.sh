@@ -11,12 +11,11 @@
 # worker and the command after it (the watch), against Ghostscript's whole.
 # Goals: the blank page under a quarter of Ghostscript's processor time,
 # the sample's page under a third. Misses are named and the script exits 1.
-# Then what a page of memory costs the machine and how many each print
-# makes.
 # Beside them, in the same rounds, the floor of any program that reads
 # PDFs with poppler: `pdfinfo -v`, which loads and binds poppler and the
 # libraries it needs, prints its version and ends (the command loads the
-# same libraries, and its own).
+# same libraries, and its own). Then what a page of memory costs the
+# machine and how many pages each print makes.
 # Not run by CI.
 #   tools/pdfprint/bench/fixed_cost.sh
 # Pinned to the first core BENCH_CORES names (default 0): the commands

@@ -39,16 +39,13 @@ double ThreadMicroseconds() {
 // or reading.
 double PerPage(volatile char* base, long pages, bool write) {
   const double start = ThreadMicroseconds();
-  long sum = 0;
   for (long i = 0; i < pages; ++i) {
     if (write)
       base[i * kPage] = 1;
     else
-      sum += base[i * kPage];
+      static_cast<void>(base[i * kPage]);  // a volatile read is made
   }
-  const double spent = ThreadMicroseconds() - start;
-  if (sum < 0) std::abort();  // keeps the reads
-  return spent / static_cast<double>(pages);
+  return (ThreadMicroseconds() - start) / static_cast<double>(pages);
 }
 
 // One round: fresh, again, then a child's read of shared pages and its
