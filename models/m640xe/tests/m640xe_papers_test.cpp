@@ -1,11 +1,15 @@
 // The M640xe's papers: the PCL XL MediaSize code each paper gives the job
 // equals the one the system's PostScript interpreter writes for the same
 // paper with its PCL XL device (a writer nobody here wrote), user sizes
-// carry 'Q', and every paper option reaches its paper record.
+// carry 'Q', every paper option reaches its paper record, and the
+// PostScript printer descriptions send the same papers through the duplex
+// unit as the model's description.
 #include "m640xe_fixture.h"
 #include "host_tools.h"
 #include "test_data.h"
 
+#include <ps_model.h>
+#include <ps_ppd.h>
 #include <pxl_reader.h>
 
 #include <unistd.h>
@@ -121,6 +125,47 @@ TEST_F(M640xePapersTest, PaperOptionsReachTheirRecords) {
       EXPECT_LT(paper->printable.a, paper->size.a);
       EXPECT_LT(paper->printable.b, paper->size.b);
     });
+  }
+}
+
+// Both drivers print the same papers on both sides: a paper the
+// description sends through the duplex unit (always, or while its size
+// lies within the unit's bounds) is one no constraint of either PPD keeps
+// from 2-sided printing, and a paper the unit does not take is one the
+// PPDs keep on one side.
+TEST_F(M640xePapersTest, ThePpdsSendThePapersOfTheDescriptionThroughTheDuplexUnit) {
+  constexpr WORD kAlwaysDuplexed = 1, kDuplexedWithinBounds = 2;
+  for (const char* name : {"M640XE.PPD", "M640XEM.PPD"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    const std::optional<pscore::Ppd> ppd =
+        pscore::LoadPpd((fs::path(VORN_MODULE_DIR) / name).string(), &error);
+    ASSERT_TRUE(ppd.has_value()) << error;
+    const pscore::PpdFeature* sizes = ppd->Find("PageSize");
+    ASSERT_NE(sizes, nullptr);
+    for (const pscore::PpdOption& size : sizes->options) {
+      SCOPED_TRACE(size.keyword);
+      const short code = pscore::PaperCode(size.keyword);
+      ASSERT_NE(code, 0);
+      const PaperRecord* paper = Paper(static_cast<WORD>(code));
+      ASSERT_NE(paper, nullptr);
+      const bool withinBounds = paper->size.a >= paper->bounds[0].a &&
+                                paper->size.b >= paper->bounds[0].b &&
+                                paper->size.a <= paper->bounds[1].a &&
+                                paper->size.b <= paper->bounds[1].b;
+      const bool described = paper->fitMode == kAlwaysDuplexed ||
+                             (paper->fitMode == kDuplexedWithinBounds && withinBounds);
+      bool oneSided = false;
+      for (const pscore::PpdConstraint& c : ppd->constraints) {
+        const auto pairs = [&](const std::string& f1, const std::string& o1, const std::string& f2,
+                               const std::string& o2) {
+          return f1 == "PageSize" && o1 == size.keyword && f2 == "Duplex" && o2 != "None";
+        };
+        oneSided = oneSided || pairs(c.feature1, c.option1, c.feature2, c.option2) ||
+                   pairs(c.feature2, c.option2, c.feature1, c.option1);
+      }
+      EXPECT_EQ(!oneSided, described);
+    }
   }
 }
 

@@ -484,6 +484,9 @@ TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
        {"NumCopies"}},
       {"paper, 2-sided, black and white", {"--paper", "legal", "--duplex", "long", "--color", "mono"}, portrait,
        {"*PageSize Legal\n<</PageSize [612 1008]", "*Duplex DuplexNoTumble\n", "*QVColorMode Black\n"}, {}},
+      // The duplex unit takes every paper size, the smallest too.
+      {"A5 on both sides", {"--paper", "a5", "--duplex", "short"}, portrait,
+       {"*PageSize A5\n<</PageSize [420 595]", "*Duplex DuplexTumble\n<</Duplex true /Tumble true>>"}, {}},
       {"copies, not collated", {"--copies", "3", "--collate", "off"}, portrait,
        {"%%BeginNonPPDFeature: NumCopies 3\n<</NumCopies 3>> setpagedevice\n", "*Collate False\n"}, {}},
       {"one copy is the device's own", {"--copies", "1"}, portrait, {}, {"NumCopies"}},

@@ -237,10 +237,6 @@ TEST_F(ModelTest, TheGateRefusesForbiddenSettingsAtOkAndSettlesTheDependentOne) 
     const char* yields;  // the setting that gives way
     const char* to;      // and its option afterwards
   } rows[] = {
-      {"A5 with 2-sided printing",
-       {{"PageSize", "A5"}, {"Duplex", "DuplexNoTumble"}},
-       "Duplex",
-       "None"},
       {"labels 2-sided", {{"MediaType", "Labels"}, {"Duplex", "DuplexTumble"}}, "Duplex", "None"},
       {"a short-edge binding margin with long-edge 2-sided printing",
        {{"Duplex", "DuplexNoTumble"}, {"$BindMarginLocation", "TopSef"}},

@@ -204,10 +204,6 @@ TEST_F(GateTest, AKeptDevmodeWithAForbiddenPairIsSettledWhereverItGoes) {
     std::map<std::string, std::string> kept;
     std::string yields;  // the setting that gives way
   } rows[] = {
-      {"A5 with 2-sided printing",
-       {},
-       {{"PageSize", "A5"}, {"Duplex", "DuplexNoTumble"}},
-       "Duplex"},
       {"transparencies 2-sided",
        {},
        {{"MediaType", "Transparency"}, {"Duplex", "DuplexTumble"}},

@@ -308,9 +308,10 @@ TEST_F(PsSheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
   ClosePrinter(printer);
   EXPECT_GT(swept, 40u);
   // The pairs the pages reach from the defaults: 2-sided printing with the
-  // paper size and with the paper type, mixed-size stapling and punching
-  // with the paper size, with each other and with pages per sheet.
-  EXPECT_GE(pairs, 7u);
+  // paper type (every paper size goes through the duplex unit), mixed-size
+  // stapling and punching with the paper size, with each other and with
+  // pages per sheet.
+  EXPECT_GE(pairs, 6u);
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
