@@ -78,8 +78,14 @@ std::string PrinterConfig(const char* object_id = kDvqSupportedObjectId) {
 
 class DvqTest : public vorn::testing::PlatformTest {
  protected:
+  // The platform's clock stands still and a simulated Sleep moves it: a
+  // query's wait for snmpd's answer lasts while snmpd works on it, not a
+  // span of the host's time, and a discovery, which listens until its
+  // deadline, costs no time.
   void SetUp() override {
     PlatformTest::SetUp();
+    ctl::SetTickCount(1'000'000);
+    ctl::SetSleepSimulated(true);
     ASSERT_EQ(0, DVQInit(&context_));
     nql_log_clear();
   }
@@ -92,12 +98,6 @@ class DvqTest : public vorn::testing::PlatformTest {
     ASSERT_TRUE(agent_->Ready()) << agent_->Log();
   }
   std::int32_t Open() { return DVQInitDevice(context_, "127.0.0.1", 1, agent_->Port(), 0); }
-  // A discovery listens until its deadline: the platform's clock stands
-  // still and a simulated Sleep moves it, so that the wait costs no time.
-  static void HoldClock() {
-    ctl::SetTickCount(1'000'000);
-    ctl::SetSleepSimulated(true);
-  }
 
   CDVQQueryContext* context_ = nullptr;
   std::unique_ptr<vorn::testing::Snmpd> agent_;
@@ -190,7 +190,6 @@ TEST_F(DvqTest, AnotherModelOrNoAgentLeavesNoDeviceAttached) {
 
 TEST_F(DvqTest, DiscoveryFindsTheAgentOnLoopbackWithFiltersAndOrder) {
   StartAgent(PrinterConfig());
-  HoldClock();
   std::int32_t count = -1;
   ASSERT_EQ(0, DVQFindDeviceSNMP(context_, "127.0.0.1", 1, agent_->Port(), 0, &count));
   EXPECT_EQ(1, count);
@@ -225,7 +224,6 @@ TEST_F(DvqTest, DiscoveryFindsTheAgentOnLoopbackWithFiltersAndOrder) {
 
 TEST_F(DvqTest, DiscoverySkipsOtherModelsAndKeepsFiftyFilters) {
   StartAgent(PrinterConfig("1.3.6.1.4.1.9.1.1"));
-  HoldClock();
   std::int32_t count = -1;
   ASSERT_EQ(0, DVQFindDeviceSNMP(context_, "127.0.0.1", 1, agent_->Port(), 0, &count));
   EXPECT_EQ(0, count);

@@ -140,11 +140,18 @@ class RoadTest : public PlatformTest {
     PlatformTest::TearDown();
   }
 
-  // While a socket is waited on, the simulated clock steps 100 ms for
-  // every 5 ms of real waiting (and faster when several threads wait), so
-  // the end time-out is kept well above what a slow peer (a sanitizer, a
-  // loaded machine) needs in real time to close its side.
+  // While a socket is waited on and the printer is not at work, the
+  // simulated clock steps 100 ms for every 20 ms of real waiting (and
+  // faster when several threads wait), so the end time-out is kept well
+  // above what a slow peer (a sanitizer, a loaded machine) needs in real
+  // time to close its side.
   static constexpr DWORD kEndTimeout = 20000;
+  // How long a test awaits a job's end, on the platform clock: awaiting it
+  // moves the clock at most 100 ms for every 20 ms of real time while
+  // anything else of the process runs, so this is a minute of real time
+  // for the monitor's threads however slowly they run (a job that ends
+  // returns at once).
+  static constexpr DWORD kJobEnd = 300000;
   void AddPort(std::uint16_t tcp_port) {
     ctl::AddPort(
         {.name = kPort, .tcp_port = tcp_port, .write_timeout = 2000, .end_timeout = kEndTimeout});
@@ -209,7 +216,7 @@ TEST_F(RoadTest, JobReachesThePrinterMarkedWithItsIdentifierAndIsDone) {
   // The spooler hears that the job is printed once the printer's job table
   // says so (the polling thread reads it); the manager hears that it was
   // sent.
-  const DWORD status = ctl::AwaitJobEnd(id, 60000);
+  const DWORD status = ctl::AwaitJobEnd(id, kJobEnd);
   EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
   EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
   // Sent while the job went, emptied at its end.
@@ -292,7 +299,7 @@ TEST_F(RoadTest, APrinterThatHasTheWholeJobHasItHoweverItLeaves) {
     const DWORD id = Spool(job);
     ctl::DespoolResult result = ctl::DespoolJob(id);
     EXPECT_TRUE(result.sent) << result.failure;
-    const DWORD status = ctl::AwaitJobEnd(id, 60000);
+    const DWORD status = ctl::AwaitJobEnd(id, kJobEnd);
     EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
     EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
     printer_->Release();
@@ -440,7 +447,7 @@ TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
     EXPECT_FALSE(flooded) << printer_->SnmpRequests() - asked << " requests";
     EXPECT_TRUE(result.sent) << result.failure;
     EXPECT_EQ(printer_->AwaitJob(index++), job) << "whole, without the frame";
-    EXPECT_NE(ctl::AwaitJobEnd(id, 60000) & JOB_STATUS_COMPLETE, 0u);
+    EXPECT_NE(ctl::AwaitJobEnd(id, kJobEnd) & JOB_STATUS_COMPLETE, 0u);
     const ULONGLONG spent = GetTickCount64() - began;
     // About one query for each pause, besides the polling thread's own.
     EXPECT_LE(printer_->SnmpRequests() - asked, spent / 1000 + 5)
@@ -481,16 +488,14 @@ TEST_F(RoadTest, TwoJobsOnOnePortGoOneAfterTheOther) {
     const std::string& sent = is_first ? first : second;
     EXPECT_EQ(job.substr(body), sent.substr(sent.find(") HP-PCL XL")));
   }
-  EXPECT_NE(ctl::AwaitJobEnd(a, 60000) & JOB_STATUS_COMPLETE, 0u);
-  EXPECT_NE(ctl::AwaitJobEnd(b, 60000) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(a, kJobEnd) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(b, kJobEnd) & JOB_STATUS_COMPLETE, 0u);
 }
 
 TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
   ASSERT_TRUE(ctl::DespoolJob(Spool(PclXlJob(10))).sent);
   // The node's watcher listens (it registers on its own thread).
-  for (int spin = 0; spin < 1000000 && manager_.registrations() == 0; ++spin) {
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(WaitUntil([&] { return manager_.registrations() != 0; }));
   EXPECT_EQ(manager_.registrations(), 1u);
   ctl::ShutdownSpoolerPorts();
   EXPECT_EQ(manager_.registrations(), 0u);
@@ -514,15 +519,15 @@ class PollingTest : public RoadTest {
   }
   // Waits for the monitor's threads to get somewhere (the clock stands
   // still: their waits are cut short by events, not by time).
-  // With `cycles` the clock moves half a second now and then, so that the
-  // polling thread's rests end too.
-  template <typename Done>
-  bool RunUntil(Done done, bool cycles = false, int spins = 20000000) {
-    for (int spin = 0; spin < spins && !done(); ++spin) {
-      if (cycles && spin % 2000 == 1999) ctl::AdvanceClock(500);
-      std::this_thread::yield();
-    }
-    return done();
+  // With `cycles` the clock moves half a second between looks, each move
+  // seen by every resting thread before the next, so that the polling
+  // thread's rests end too.
+  static bool RunUntil(const std::function<bool()>& done, bool cycles = false) {
+    return WaitUntil(done, [cycles] {
+      if (!cycles) return;
+      ctl::AdvanceClock(500);
+      ctl::AwaitClockSeen();
+    });
   }
   bool PollingActive() {
     const std::string ext = manager_.Get("PrinterExtStatus");
@@ -556,13 +561,14 @@ TEST_F(PollingTest, AnIdleCycleComesEveryFourSeconds) {
   for (int cycle = 0; cycle < 2; ++cycle) {
     SCOPED_TRACE(cycle);
     ctl::AwaitBlockedWaits(2);
+    const unsigned resting = ctl::BlockedWaits();
     asked = printer_->SnmpRequests();
     ctl::AdvanceClock(3999);
-    // The thread's rest, woken by the clock, goes on: a cycle begun early
-    // would ask the printer within these spins (a few thousand are enough
-    // for a thread that was already woken; more only make the test slow
-    // on a loaded machine).
-    EXPECT_FALSE(RunUntil([&] { return printer_->SnmpRequests() > asked; }, false, 20000));
+    // The thread's rest, woken by the clock, goes on: a rest that ran out
+    // early would have ended its wait by the time the move is seen.
+    ctl::AwaitClockSeen();
+    EXPECT_EQ(ctl::BlockedWaits(), resting);
+    EXPECT_EQ(printer_->SnmpRequests(), asked);
     ctl::AdvanceClock(1);
     EXPECT_TRUE(cycle_done());
   }

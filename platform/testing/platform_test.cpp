@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace vorn::testing {
 
@@ -24,6 +25,16 @@ void PlatformTest::TearDown() {
   ctl::Reset(root_.string());
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+}
+
+bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& between) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    if (between) between();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::filesystem::path PlatformTest::ModuleDir() {

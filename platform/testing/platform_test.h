@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vorn::testing {
@@ -25,6 +27,16 @@ class PlatformTest : public ::testing::Test {
  private:
   std::filesystem::path root_;
 };
+
+// How long a test waits for another thread or process to get somewhere
+// before it calls the wait failed: far beyond what any machine needs,
+// however loaded, so that only a fault ends a wait this way.
+inline constexpr std::chrono::minutes kPatience{1};
+
+// Looks at `done` about every millisecond until it answers true; false
+// when kPatience of the host's time passed first. `between`, when given,
+// runs between looks (a test moving the platform's clock on).
+bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& between = {});
 
 // The system folder where hosts install the system's own modules.
 inline constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";

@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <fstream>
-#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -133,18 +131,18 @@ TEST_F(PathMappingTest, AKeptFolderListingSeesLaterChanges) {
     struct stat before {};
     ASSERT_EQ(::stat(folder.c_str(), &before), 0);
     make();
-    for (int i = 0; i < 200; ++i) {
+    const auto moved = [&] {
       struct stat after {};
-      ASSERT_EQ(::stat(folder.c_str(), &after), 0);
-      if (after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-          after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-          after.st_ctim.tv_nsec != before.st_ctim.tv_nsec ||
-          after.st_ctim.tv_sec != before.st_ctim.tv_sec)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return ::stat(folder.c_str(), &after) == 0 &&
+             (after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+              after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+              after.st_ctim.tv_nsec != before.st_ctim.tv_nsec ||
+              after.st_ctim.tv_sec != before.st_ctim.tv_sec);
+    };
+    ASSERT_TRUE(vorn::testing::WaitUntil(moved, [&] {
       std::ofstream(folder / ".tick") << "";
       fs::remove(folder / ".tick");
-    }
+    }));
   };
   const auto there = [](const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;

@@ -131,6 +131,10 @@ TEST_F(PortMonitorTest, WritePortLeavesTheCallersBufferAlone) {
 }
 
 TEST_F(PortMonitorTest, TcpPortCarriesAJobToThePrinterAndBack) {
+  // The port's time-outs run on a clock that waits for the printer while
+  // it works, not on the host's.
+  ctl::SetTickCount(1000);
+  ctl::SetSleepSimulated(true);
   vorn::testing::PrinterSimulator printer;
   printer.Answer("@PJL INFO STATUS", "@PJL INFO STATUS\r\nCODE=10001\r\nONLINE=TRUE\r\n\f");
   ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer.Port()});

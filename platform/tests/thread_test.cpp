@@ -285,10 +285,16 @@ TEST_F(ThreadTest, TimeOutRunsOnThePlatformTickCount) {
   });
   ctl::AwaitBlockedWaits(1);
   ctl::AdvanceClock(29999);
+  // The waiter has looked at the moved clock and waits on.
+  ctl::AwaitClockSeen();
+  EXPECT_EQ(ctl::BlockedWaits(), 1u);
   EXPECT_FALSE(done.load());
   // A simulated Sleep of any thread moves the same tick count.
   ctl::SetSleepSimulated(true);
   Sleep(1);
+  // This move ends the wait: once seen, it is no longer counted.
+  ctl::AwaitClockSeen();
+  EXPECT_EQ(ctl::BlockedWaits(), 0u);
   waiter.join();
   EXPECT_EQ(answer.load(), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(GetTickCount(), 35000u);

@@ -59,24 +59,6 @@ std::vector<Bytes> Junk(const Request& r) {
   };
 }
 
-TEST_F(LmSnmpFaultTest, ReadsTheAnswerBehindThreeHundredJunkDatagrams) {
-  Responder agent([](const Request& r, const sockaddr_in& from, Responder& self) {
-    const std::vector<Bytes> junk = Junk(r);
-    for (int i = 0; i < 300; ++i) {
-      self.Send(from, junk[static_cast<size_t>(i) % junk.size()]);
-      // Paced, so that the client's receive buffer never overflows.
-      if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    self.Send(from, Response(r.community, r.id, 0, Int(3)));
-  });
-  UsePort(agent.Port());
-  LONG value = 0;
-  const ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(1, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
-  EXPECT_EQ(3, value);
-  EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT);
-}
-
 // Bytes waiting unread in the receive queue of this host's UDP socket on
 // `port`; none when there is no such socket.
 std::optional<size_t> UnreadAt(std::uint16_t port) {
@@ -93,6 +75,29 @@ std::optional<size_t> UnreadAt(std::uint16_t port) {
     return std::stoul(queues.substr(split + 1), nullptr, 16);
   }
   return std::nullopt;
+}
+
+TEST_F(LmSnmpFaultTest, ReadsTheAnswerBehindThreeHundredJunkDatagrams) {
+  Responder agent([](const Request& r, const sockaddr_in& from, Responder& self) {
+    const std::vector<Bytes> junk = Junk(r);
+    for (int i = 0; i < 300; ++i) {
+      // Paced by what the client has yet to read, so that its receive
+      // buffer never overflows; the agent is at work meanwhile, so the
+      // client's wait does not move the clock.
+      std::optional<size_t> unread;
+      while ((unread = UnreadAt(ntohs(from.sin_port))) && *unread >= 16384)
+        std::this_thread::yield();
+      if (!unread) return;  // the query has closed its socket
+      self.Send(from, junk[static_cast<size_t>(i) % junk.size()]);
+    }
+    self.Send(from, Response(r.community, r.id, 0, Int(3)));
+  });
+  UsePort(agent.Port());
+  LONG value = 0;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(1, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+  EXPECT_EQ(3, value);
+  EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT);
 }
 
 TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {

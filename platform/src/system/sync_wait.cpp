@@ -25,6 +25,10 @@ constinit const HandleKind kMutexKind{"mutex", true};
 namespace {
 
 unsigned g_blocked = 0;  // guarded by SyncLock()
+// Moves of the clock by hand, and the waits blocked at the last move that
+// have not looked at it yet (both guarded by SyncLock()).
+unsigned long long g_clock_moves = 0;
+unsigned g_unseen = 0;
 
 class Event final : public SyncObject {
  public:
@@ -221,6 +225,15 @@ void WakeWaiters() {
   SyncCondition().notify_all();
 }
 
+void ClockMoved() {
+  {
+    std::lock_guard guard(SyncLock());
+    ++g_clock_moves;
+    g_unseen = g_blocked;
+  }
+  SyncCondition().notify_all();
+}
+
 std::shared_ptr<SyncObject> WaitableOf(HANDLE handle) {
   auto object = GetHandleObject(handle, nullptr);
   if (object == nullptr) {
@@ -276,7 +289,14 @@ DWORD Wait(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, bool a
   const ULONGLONG end = GetTickCount64() + milliseconds;
   ++plat::g_blocked;
   plat::SyncCondition().notify_all();  // for AwaitBlockedWaits
+  unsigned long long seen = plat::g_clock_moves;
   for (;;) {
+    // Whatever this look decides (go on waiting, time out, take an
+    // object), it was made on the clock as it stands.
+    if (seen != plat::g_clock_moves) {
+      seen = plat::g_clock_moves;
+      if (plat::g_unseen > 0 && --plat::g_unseen == 0) plat::SyncCondition().notify_all();
+    }
     answer = TryTake(objects, all);
     if (answer != WAIT_TIMEOUT) {
       break;
@@ -420,6 +440,11 @@ unsigned BlockedWaits() {
 void AwaitBlockedWaits(unsigned count) {
   std::unique_lock lock(SyncLock());
   plat::SyncCondition().wait(lock, [&] { return plat::g_blocked >= count; });
+}
+
+void AwaitClockSeen() {
+  std::unique_lock lock(SyncLock());
+  plat::SyncCondition().wait(lock, [] { return plat::g_unseen == 0; });
 }
 
 }  // namespace ctl

@@ -8,7 +8,7 @@
 //   3. A handle names one SyncObject; several handles (named objects) may
 //      share it.
 // A wait's time-out is counted on the platform tick count; the clock calls
-// WakeWaiters() whenever it is moved by hand.
+// ClockMoved() whenever it is moved by hand.
 #pragma once
 
 #include <platform/win/thread.h>
@@ -26,6 +26,9 @@ std::mutex& SyncLock();
 // The condition every wait blocks on; WakeWaiters() notifies it.
 std::condition_variable& SyncCondition();
 void WakeWaiters();
+// Wakes every wait to look at the moved tick count, and counts those that
+// have yet to look (ctl::AwaitClockSeen).
+void ClockMoved();
 // Abandons the mutexes the calling thread still owns (its end).
 void AbandonOwnedMutexes();
 

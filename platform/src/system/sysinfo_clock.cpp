@@ -107,7 +107,7 @@ void AdvanceBy(LONGLONG ticks) {
     g_state.clock.base += ticks;
     g_state.ticks.base += ticks;
   }
-  plat::WakeWaiters();  // waits with a time-out look at the new tick count
+  plat::ClockMoved();  // waits with a time-out look at the new tick count
 }
 
 // Days since 1601-01-01 of a civil date, and back (proleptic Gregorian).
@@ -339,7 +339,7 @@ void SetTickCount(ULONGLONG milliseconds, bool advancing) {
     std::lock_guard guard(g_lock);
     g_state.ticks.Set(static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond, advancing);
   }
-  plat::WakeWaiters();
+  plat::ClockMoved();
 }
 
 void SetSleepSimulated(bool simulated) {

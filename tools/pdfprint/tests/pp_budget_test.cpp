@@ -574,8 +574,10 @@ TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
 // A print killed from outside (SIGKILL from another process, not the
 // kernel's out-of-memory killer) says so, in one line, and leaves nothing.
 TEST_F(BudgetTest, APrintKilledFromOutsideSaysSo) {
-  // Seconds of work in reading the page's object, and little memory.
-  const std::string pdf = Put("spaces.pdf", PageAfterSpaces());
+  // Endless work on the page, and little memory: the worker runs until it
+  // is killed, however late the killer comes (the budget's minute only
+  // ends a test whose killer never came).
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf());
   // The worker is this process's only child while the print runs.
   std::atomic<bool> done = false;
   std::thread killer([&] {

@@ -12,5 +12,10 @@ namespace ctl {
 VORN_API unsigned BlockedWaits();
 // Returns once at least `count` threads are blocked in a wait.
 VORN_API void AwaitBlockedWaits(unsigned count);
+// Returns once every wait that was blocked when the clock was last moved
+// (AdvanceClock, SetTickCount, a simulated Sleep) has looked at the moved
+// clock: it has gone on waiting, or it has ended and BlockedWaits() no
+// longer counts it. How a test tells that a move ended no wait.
+VORN_API void AwaitClockSeen();
 
 }  // namespace ctl
