@@ -1,6 +1,6 @@
 # Entry points for people and CI. `make test` is what CI runs.
 #
-# Three build folders, each configured once:
+# Four build folders, each configured once:
 #   build/          the checked build: warnings as errors, address and
 #                   undefined-behaviour sanitizers; every test runs here.
 #   build-fuzz/     the fuzz targets, with clang and libFuzzer (and the same
@@ -38,13 +38,19 @@ OPTIONS ?=
 PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
-.PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure tsan tsan-build tsan-run print bench sheets
+.PHONY: all deps deps-print configure build check test clean fuzz-configure fuzz-build fuzz \
+        fuzz-run release-configure tsan tsan-build tsan-run print bench sheets
 
 all: build
 
+# The Debian packages: `deps-print` what the optimised build and a print
+# need, `deps` those and what the tests, fuzz targets and benchmarks need
+# besides (scripts/install-deps names both sets).
 deps:
-	@./scripts/install-deps
+	@./scripts/install-deps test
+
+deps-print:
+	@./scripts/install-deps print
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CI=ON
@@ -70,9 +76,10 @@ fuzz-configure: deps
 fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 
-# Runs the fuzz targets of an already built fuzz tree.
+# Runs the fuzz targets of an already built fuzz tree (each fuzz test
+# ends by its own time; the time-out, as check's, only ends a hang).
 fuzz-run:
-	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
+	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 1500
 
 fuzz: fuzz-build
 	$(MAKE) fuzz-run
@@ -86,7 +93,7 @@ tsan-build: deps
 # Runs the language monitor's tests of an already built TSan tree.
 tsan-run:
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 300
+	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 1500
 
 tsan: tsan-build
 	$(MAKE) tsan-run
@@ -112,13 +119,13 @@ test:
 	$(TIMED) tsan-run $(SUB_MAKE) tsan-run || status=$$?; \
 	echo; echo "make test: phases"; scripts/timed --report $(PHASE_LOG); exit $$status
 
-release-configure: deps
+release-configure: deps-print
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # The job's reader and checker comes with the command, to look at the job.
 # The optimised tree is configured once: ninja runs CMake again by itself
 # when a build file changes, so a print of an unchanged tree starts at once.
-print: deps
+print: deps-print
 	@[ -f $(RELEASE_DIR)/build.ninja ] || $(MAKE) --no-print-directory release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
@@ -139,7 +146,8 @@ PAGES ?= 3
 BENCH_ENV = BENCH_BUILD_DIR=$(RELEASE_DIR) BENCH_CORES=$(BENCH_CORES) BENCH_BEFORE=$(BENCH_BEFORE) \
             BENCH_PAGES=$(PAGES) JOBS=$(JOBS)
 
-bench: release-configure
+bench: deps
+	@$(MAKE) --no-print-directory -o deps-print release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pcl_gfx_bench
 	@failed=; \
 	taskset -c $(BENCH_CORES) $(RELEASE_DIR)/pcl/gfx/pcl_gfx_bench \

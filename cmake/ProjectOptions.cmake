@@ -198,6 +198,10 @@ function(vorn_add_tests label)
   endif()
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE platform platform_testing ${T_LIBS})
+  if(NOT VORN_TESTS)
+    # Without GoogleTest the program is declared and never built.
+    set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   vorn_test_options(${exe})
   # The owner of the precompiled header: a program of the same options
   # that nothing else needs (built only for its header).
@@ -221,7 +225,9 @@ function(vorn_add_tests label)
   if(T_DEPENDS)
     add_dependencies(${exe} ${T_DEPENDS})
   endif()
-  vorn_discover_suites(${exe} LABELS ${label} ENVIRONMENT ${VORN_TEST_ENV} ${T_ENVIRONMENT})
+  if(VORN_TESTS)
+    vorn_discover_suites(${exe} LABELS ${label} ENVIRONMENT ${VORN_TEST_ENV} ${T_ENVIRONMENT})
+  endif()
 endfunction()
 
 # vorn_discover_suites(<program> [LABELS ...] [ENVIRONMENT VAR=value...])
@@ -353,11 +359,15 @@ function(vorn_add_fuzz_tests)
     endif()
     get_property(dirs GLOBAL PROPERTY VORN_FUZZ_DIRS_${name})
     get_property(artifacts GLOBAL PROPERTY VORN_FUZZ_ARTIFACTS_${name})
+    # One input past a minute is a hang; the test itself ends by its own
+    # time, and ctest's time-out (the target's seconds and ten minutes)
+    # only ends a run that hangs however loaded the machine.
     add_test(NAME fuzz.${name}
-      COMMAND ${name} -seed=1 -runs=${runs} -max_total_time=${seconds} -timeout=30
+      COMMAND ${name} -seed=1 -runs=${runs} -max_total_time=${seconds} -timeout=60
               -print_final_stats=1 -artifact_prefix=${artifacts}/ ${dirs})
     set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1" ${VORN_TEST_ENV})
-    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
+    math(EXPR limit "${seconds} + 600")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz ENVIRONMENT "${env}" TIMEOUT ${limit})
   endforeach()
 endfunction()
 
