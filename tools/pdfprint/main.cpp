@@ -1,4 +1,5 @@
-// pdfprint: prints a PDF through the M640xe's PCL XL driver into a job file.
+// pdfprint: prints a PDF through the M640xe's PCL XL or PostScript driver
+// into a job file or to a printer's port.
 //   pdfprint [options] FILE.pdf        (pdfprint --help lists the options)
 #include "pp_run.h"
 

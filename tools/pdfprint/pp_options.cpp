@@ -155,7 +155,7 @@ const ValueOption kValueOptions[] = {
        o.driver = static_cast<PrintDriver>(n);
        return true;
      }},
-    {"paper", 0, "NAME", "paper size", nullptr, "the printer's (Letter)", kBoth, kPapers,
+    {"paper", 0, "NAME", "paper size (b5 is JIS B5, 182 x 257 mm)", nullptr, "the printer's (Letter)", kBoth, kPapers,
      [](PrintOptions& o, std::string_view, int n) {
        o.paper = static_cast<short>(n);
        return true;
@@ -476,10 +476,12 @@ std::string pp_HelpText() {
       "file or to a printer. An option is for both drivers unless its road is named.\n"
       "\n";
   for (const ValueOption& option : kValueOptions) {
+    // Two spaces at least part an option from its text; one too long for
+    // that has its text begin on the next line.
     std::string left = "  " + std::string(option.shortName != 0 ? "" : "    ") + Spelled(option);
-    if (left.size() < kIndent) left.resize(kIndent, ' ');
-    else left += ' ';
-    text += left + Wrapped(option.help, kIndent, left.size());
+    if (left.size() + 2 <= kIndent) left.resize(kIndent, ' ');
+    else left += "\n" + std::string(kIndent, ' ');
+    text += left + Wrapped(option.help, kIndent, kIndent);
     const std::string values = ValuesOf(option, false);
     const std::string pad(kIndent, ' ');
     if (!values.empty()) text += pad + Wrapped("values: " + values, kIndent, kIndent);
@@ -490,7 +492,8 @@ std::string pp_HelpText() {
       "\n"
       "A progress line per page goes to the terminal; the summary gives pages, bytes and time.\n"
       "Exit status: 0 when the whole job was written, 1 when printing failed, 2 for a bad command "
-      "line,\n3 when a printer took the job but did not report it printed (not to be sent again).\n";
+      "line\nor options the printer's rules refuse together, 3 when a printer took the job but did not\n"
+      "report it printed (not to be sent again).\n";
   return text;
 }
 

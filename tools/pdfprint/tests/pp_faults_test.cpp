@@ -198,7 +198,7 @@ TEST_F(CommandTest, APrintStartedWithChildSignalsIgnoredEndsAsItDid) {
 // command line, with the status --help gives for one.
 TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageErrors) {
   ASSERT_EQ(Run({"--help"}), kExitPrinted);
-  ASSERT_THAT(out_, HasSubstr("2 for a bad command line"));
+  ASSERT_THAT(out_, HasSubstr("2 for a bad command line\nor options the printer's rules refuse together"));
   const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
   const struct {
     std::vector<std::string> args;

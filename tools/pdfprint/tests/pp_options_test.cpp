@@ -199,7 +199,9 @@ TEST(PdfPrintOptions, TheReadmesTableAndTheHelpAreTheCommandsOwn) {
            "      --collate on|off       copies printed as whole sets\n"
            "                             values: on, off\n"
            "                             default: on\n",
-           "      --budget SECONDS[,MIB] processor time for opening the PDF and for each page (at 600 dpi; four\n"
+           // An option that leaves no two spaces before the text's column.
+           "      --budget SECONDS[,MIB]\n"
+           "                             processor time for opening the PDF and for each page (at 600 dpi; four\n"
            "                             times it at 1200), and memory for the whole print, past which the print\n"
            "                             is stopped as too large\n"
            "                             values: SECONDS 1 to 86400, MIB 64 to 1048576; none lifts either or\n"
