@@ -306,6 +306,47 @@ void cns_ClearSettlement(CnsSettlement* settlement);
 WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope, const WORD* kept,
                      WORD keptCount, CnsSettlement* settlement);
 
+// ---- Settling a job's settings (cns_settle.cpp) ---------------------------
+// The one settling every road takes before a job's settings are handed on:
+// the print command's options, a change on a sheet and the sheet's
+// opening, DocumentPropertiesW without a sheet, a device context made or
+// reset and the start of a job. Its result is carried whole: every setting
+// it wrote is in the settlement, and settled settings settle to nothing.
+
+// A value a setting held before the user (or the settling) moved it.
+struct CnsLeftValue {
+  WORD ddmid;
+  LONG value;
+};
+// What the user decided. chosen: the settings the user chose (the command's
+// options, a sheet's last change with what its own rules brought; none for
+// a kept DEVMODE): they never yield. left: values the user moved settings
+// away from: what the model's own rules changed on entering them (a rule of
+// the option that moves a setting from one value to another) is taken back
+// where that setting still holds what the rule wrote and was not chosen.
+// takeBackSettled: so are the values the settling itself moves settings
+// away from (a sheet that remembers what each change brought takes them
+// back itself).
+struct CnsJobChoice {
+  const WORD* chosen;
+  WORD chosenCount;
+  const CnsLeftValue* left;
+  WORD leftCount;
+  BOOL takeBackSettled;
+};
+
+// Settles the settings of scope for the choice (null: nothing chosen):
+// the values left are taken back, the gate settles every rule that holds
+// keeping what was chosen (and the medium lying in the tray the job is fed
+// from), and the settings that follow others follow (dmDefaultSource the
+// driver's paper source). CNS_OK with every setting written in
+// settlement->changed and those a notice names in settlement->told;
+// CNS_REFUSE when what was chosen cannot be kept (the settings are as they
+// were; blockedSetting and blockedRule name the rule); 1 missing arguments
+// or a failed read or write; 2 an evaluation error.
+WORD cns_SettleJob(HANDLE printer, const SettingsContext* context, WORD scope,
+                   const CnsJobChoice* choice, CnsSettlement* settlement);
+
 // Replaces an action's placeholder value (types 2 and 3 only): -32768 by
 // the default of ddmid, -32767 by the default paper size. 0 done or nothing
 // to do, 1 when the default cannot be read.

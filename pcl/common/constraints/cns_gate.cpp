@@ -35,20 +35,32 @@ bool IsAutomatic(WORD ruleClass) {
   return ruleClass == CNS_CLASS_AUTO || ruleClass == CNS_CLASS_AUTO_NOTICE;
 }
 
-// Two numbers of possibly different types hold the same value.
-bool SameNumber(WORD typeA, const ULONGLONG& a, WORD typeB, const ULONGLONG& b) {
-  if (typeA == typeB) return cat_CompareValues(typeA, &a, &b) == 0;
-  return cat_ValueToInt(typeA, &a) == cat_ValueToInt(typeB, &b);
-}
+// What lies in a tray is no choice the rules can take back: while the job
+// is fed from that tray, its paper type keeps its value whatever else the
+// rules forbid with it (a layout or 2-sided printing the medium cannot
+// take gives way, or is refused when it must stay). Fed from another tray,
+// the paper type is no part of the job and yields like any setting.
+struct LoadedMedium {
+  WORD setting;  // the paper type of the tray
+  WORD source;   // the source setting that names the tray
+  WORD tray;     // the tray's code there
+};
+constexpr WORD kBypassTray = 4;
+constexpr LoadedMedium kLoadedMedia[] = {
+    {DDMID_BYPASS_PAPER_TYPE, DDMID_PAPER_SOURCE, kBypassTray},
+};
 
-// The value an action writes, placeholders resolved. False when it cannot
-// be read.
-bool ActionValue(const SettingsContext* context, const Condition& action, ULONGLONG* slot) {
-  const TypedValue& v = action.value;
-  *slot = 0;
-  if (v.value == nullptr || IsText(v.type) || v.length > sizeof *slot) return false;
-  std::memcpy(slot, v.value, v.length);
-  return cns_ResolveValuePlaceholder(context, action.ddmid, v.type, slot) == 0;
+// Whether ddmid is the medium lying in the tray the job is fed from now.
+bool IsLoadedMedium(const SettingsContext* context, WORD ddmid) {
+  for (const LoadedMedium& m : kLoadedMedia) {
+    if (m.setting != ddmid) continue;
+    WORD type = 0;
+    ULONGLONG source = 0;
+    if (cns_ReadSetting(context, m.source, &type, &source) == 0 && !IsText(type) &&
+        cat_ValueToInt(type, &source) == m.tray)
+      return true;
+  }
+  return false;
 }
 
 // The settings whose options (or own records) can name condition rules: a
@@ -73,9 +85,9 @@ bool ActionsHold(const SettingsContext* context, const ConstraintRule& rule) {
   for (WORD i = 0; i < rule.actionCount; ++i) {
     ULONGLONG wanted = 0, now = 0;
     WORD type = 0;
-    if (!ActionValue(context, rule.actions[i], &wanted) ||
+    if (!cns_ActionValue(context, rule.actions[i], &wanted) ||
         cns_ReadSetting(context, rule.actions[i].ddmid, &type, &now) != 0 || IsText(type) ||
-        !SameNumber(type, now, rule.actions[i].value.type, wanted))
+        !cns_SameNumber(type, now, rule.actions[i].value.type, wanted))
       return false;
   }
   return true;
@@ -135,7 +147,8 @@ WORD TakeActions(const SettingsContext* context, WORD scope, const CnsHeldRule& 
   for (WORD i = 0; i < rule->actionCount; ++i) {
     const WORD ddmid = rule->actions[i].ddmid;
     if (std::find(kept.begin(), kept.end(), ddmid) != kept.end() ||
-        IsPrinterSetting(context, ddmid) != (scope == CNS_GATE_PRINTER))
+        IsPrinterSetting(context, ddmid) != (scope == CNS_GATE_PRINTER) ||
+        IsLoadedMedium(context, ddmid))
       return 0;
   }
   CnsIdList written;
@@ -182,7 +195,9 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
                  Steps* steps) {
   WORD type = 0;
   ULONGLONG now = 0;
-  if (cns_ReadSetting(context, held.setting, &type, &now) != 0 || IsText(type)) return 0;
+  if (cns_ReadSetting(context, held.setting, &type, &now) != 0 || IsText(type) ||
+      IsLoadedMedium(context, held.setting))
+    return 0;
   ULONGLONG wanted = 0;
   bool found = false;
   void* block = nullptr;
@@ -194,7 +209,7 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
     cat_StoreTypedValue(defaultType, &value, block);
     const INT number = cat_ValueToInt(defaultType, &value);
     cat_StoreTypedValue(type, &wanted, &number);
-    found = !SameNumber(type, wanted, type, now);
+    found = !cns_SameNumber(type, wanted, type, now);
   }
   if (block != nullptr) GlobalFree(block);
   WORD count = 0, style = 0, status = 0;
@@ -203,7 +218,7 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
       ddd_GetSettingInfo(context->db, held.setting, &style, &count, nullptr, &record, &status)) {
     for (WORD position = 1; !found && position <= count; ++position)
       found = FreeOption(printer, context, held.setting, type, position, &wanted) &&
-              !SameNumber(type, wanted, type, now);
+              !cns_SameNumber(type, wanted, type, now);
   }
   ddd_ReleaseRecord(record);
   if (!found) return 0;

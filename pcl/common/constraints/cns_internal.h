@@ -38,6 +38,12 @@ WORD cns_ValueFor(const SettingsContext* context, const SettingChange* change, W
 // A 16-bit number of a slot of any numeric type (0 for texts).
 LONG cns_SlotNumber(WORD type, ULONGLONG slot);
 
+// Whether two numbers of possibly different types hold the same value.
+bool cns_SameNumber(WORD typeA, const ULONGLONG& a, WORD typeB, const ULONGLONG& b);
+// The value a rule's action writes (or a condition compares with), its
+// placeholders resolved; false for a text or a value that cannot be read.
+bool cns_ActionValue(const SettingsContext* context, const Condition& action, ULONGLONG* slot);
+
 // The rule at 1-based position of kind 7 or 8; null when it cannot be read.
 ConstraintRule* cns_ReadRule(DescriptionDb* db, WORD kind, WORD position);
 // A rule read with cns_ReadRule, released when it goes.

@@ -146,6 +146,21 @@ LONG cns_SlotNumber(WORD type, ULONGLONG slot) {
   return static_cast<LONG>(number);
 }
 
+bool cns_SameNumber(WORD typeA, const ULONGLONG& a, WORD typeB, const ULONGLONG& b) {
+  if (typeA == typeB) return cat_CompareValues(typeA, &a, &b) == 0;
+  return cat_ValueToInt(typeA, &a) == cat_ValueToInt(typeB, &b);
+}
+
+bool cns_ActionValue(const SettingsContext* context, const Condition& action, ULONGLONG* slot) {
+  const TypedValue& v = action.value;
+  *slot = 0;
+  if (v.value == nullptr || v.type == VALTYPE_STRING || v.type == VALTYPE_LOGFONT ||
+      v.length > sizeof *slot)
+    return false;
+  std::memcpy(slot, v.value, v.length);
+  return cns_ResolveValuePlaceholder(context, action.ddmid, v.type, slot) == 0;
+}
+
 WORD cns_CompareWithCurrent(const SettingsContext* context, const SettingChange* change) {
   if (context == nullptr || change == nullptr) return CNS_FAILED;
   WORD type = 0;

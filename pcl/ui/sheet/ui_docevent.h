@@ -92,9 +92,11 @@ INT ui_DocEventCreateDcPre(HANDLE printer, const DEVMODEW* devmode, PDEVMODEW* o
 // over it (ui_SettleJobRules). 1, or -1.
 INT ui_ValidateDevmodeForPrinter(HANDLE printer, DescriptionDb* db, const DEVMODEW* devmode,
                                  SettingsBuffer* buffer, PrinterData* printerData);
-// The gate over a job's settings: the combinations the model's rules
-// forbid are settled, without a word (nothing is shown while a job starts).
-// false when one cannot be.
+// The settling of a job's settings that nobody chose just now (a kept
+// DEVMODE: at DocumentPropertiesW without a sheet, a device context made or
+// reset, the start of a job): the combinations the model's rules forbid are
+// settled (cns_SettleJob), without a word (nothing is shown while a job
+// starts). false when one cannot be.
 bool ui_SettleJobRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
                        PrinterData* printerData);
 // A GlobalAlloc copy of the validated DEVMODE in *output, with the page

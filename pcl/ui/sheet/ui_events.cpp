@@ -116,11 +116,12 @@ INT ui_ValidateDevmodeForPrinter(HANDLE printer, DescriptionDb* db, const DEVMOD
 bool ui_SettleJobRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
                        PrinterData* printerData) {
   // A document's settings pass the rules whatever order they were made in,
-  // and lose what a device option the printer no longer has allowed.
+  // and lose what a device option the printer no longer has allowed: the
+  // settling every road takes, with nothing chosen.
   const SettingsContext context{db, settings, printerData};
   CnsSettlement settled;
   cns_InitSettlement(&settled);
-  const WORD status = cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT, nullptr, 0, &settled);
+  const WORD status = cns_SettleJob(printer, &context, CNS_GATE_DOCUMENT, nullptr, &settled);
   cns_ClearSettlement(&settled);
   return status == CNS_OK;
 }

@@ -10,6 +10,7 @@
 #include "ddmid.h"
 #include "stores/pds.h"
 #include "util/trc.h"
+#include "sheet/ui_docevent.h"
 #include "sheet/ui_holders.h"
 #include "stores/ureg.h"
 #include "util/utl.h"
@@ -147,6 +148,9 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
     if (!cat_MergeDevmode(db.db, settings.p, input, printerData.p, printer, CAT_OP_CHECK))
       return -1;
   }
+  // What the document prints is what it is handed back: the settings are
+  // settled as a device context made with them would settle them.
+  if (!ui_SettleJobRules(printer, db.db, settings.p, printerData.p)) return -1;
   DWORD length = SETTINGS_DEVMODE_SIZE;
   bool publicOnly = false;
   if (input != nullptr &&

@@ -326,11 +326,17 @@ void Remember(UiAutoChanges* memory, const SettingsBackup& backup, const Setting
               WORD setting, const TakeBack& back, const std::vector<WORD>& brought) {
   if (memory == nullptr) return;
   std::vector<UiAutoChange>& entries = memory->entries;
-  for (auto i = back.taken.rbegin(); i != back.taken.rend(); ++i)
+  std::vector<size_t> taken = back.taken;
+  std::sort(taken.begin(), taken.end());
+  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+  for (auto i = taken.rbegin(); i != taken.rend(); ++i)
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*i));
   std::erase_if(entries, [setting](const UiAutoChange& e) { return e.setting == setting; });
   LONGLONG value = 0;
   if (!ui_ReadSetting(setting, context.settings, context.printerData, &value)) return;
+  const std::pair<WORD, LONGLONG> entered{setting, value};
+  if (std::find(memory->entered.begin(), memory->entered.end(), entered) == memory->entered.end())
+    memory->entered.push_back(entered);
   for (const WORD id : brought) {
     LONGLONG before = 0, after = 0;
     if (id == setting || !backup.Before(id, &before) ||
@@ -340,6 +346,44 @@ void Remember(UiAutoChanges* memory, const SettingsBackup& backup, const Setting
     entries.push_back({setting, value, id, before, after});
   }
 }
+
+// Whether the setting took the value on this sheet: what it brought is
+// then remembered.
+bool Entered(const UiAutoChanges* memory, WORD setting, LONGLONG value) {
+  return memory != nullptr &&
+         std::find(memory->entered.begin(), memory->entered.end(),
+                   std::pair<WORD, LONGLONG>{setting, value}) != memory->entered.end();
+}
+
+// Takes back what leaving the value `left` of setting brought, by what the
+// sheet remembers when it entered that value itself; a value the settings
+// held before the sheet is added to `unknown`, for the settling to take
+// back by the model's rules. false on a failed write.
+bool TakeBackOrPass(UiAutoChanges* memory, const SettingsContext& context, WORD setting,
+                    LONGLONG left, CnsIdList* ids, TakeBack* back,
+                    std::vector<CnsLeftValue>* unknown) {
+  LONGLONG now = 0;
+  if (!ui_ReadSetting(setting, context.settings, context.printerData, &now) || now == left)
+    return true;
+  if (Entered(memory, setting, left))
+    return TakeBackLeft(memory, context, setting, left, now, ids, back);
+  unknown->push_back({setting, static_cast<LONG>(left)});
+  return true;
+}
+
+// What one settling wrote and told, gathered over several.
+struct Settled {
+  std::vector<WORD> changed;
+  std::vector<WORD> told;
+  void Take(const CnsSettlement& settled) {
+    for (WORD i = 0; i < settled.changed.count; ++i)
+      if (std::find(changed.begin(), changed.end(), settled.changed.ids[i]) == changed.end())
+        changed.push_back(settled.changed.ids[i]);
+    for (WORD i = 0; i < settled.told.count; ++i)
+      if (std::find(told.begin(), told.end(), settled.told.ids[i]) == told.end())
+        told.push_back(settled.told.ids[i]);
+  }
+};
 
 // Shows in a warning box the rule a settlement stopped at, `change` being
 // the combination as the rule names it.
@@ -355,45 +399,67 @@ void ShowSettleRefusal(HWND window, const SettingsContext& context, const Settin
 }
 
 // After a change is written with what its own rules bring: what leaving
-// the old value takes back, then the gate over the whole settings, which
-// may change other settings (told in the notice) or refuse the change,
-// putting every setting back as it was. CNS_WRITTEN with every setting
-// written added to ids; CNS_REFUSE refused and told; 1 a failure.
+// the old value takes back, then the settling every road takes, keeping
+// what the change wrote, which may change other settings (told in the
+// notice) or refuse the change, putting every setting back as it was. A
+// value the settling moved a setting away from takes back what it brought
+// too. CNS_WRITTEN with every setting written added to ids; CNS_REFUSE
+// refused and told; 1 a failure.
 WORD SettleChange(HWND window, UiSheetSession* session, HANDLE printer,
                   const SettingsContext& context, const SettingChange& change,
                   const SettingsBackup& backup, const ConflictList* conflicts, CnsIdList* ids,
                   const INT* unitOptions) {
   UiAutoChanges* memory = AutoChangesOf(session);
   std::vector<WORD> brought(ids->ids, ids->ids + ids->count);
-  LONGLONG left = 0, now = 0;
+  LONGLONG left = 0;
   TakeBack back;
+  std::vector<CnsLeftValue> unknown;
   if (backup.Before(change.ddmid, &left) &&
-      ui_ReadSetting(change.ddmid, context.settings, context.printerData, &now) &&
-      !TakeBackLeft(memory, context, change.ddmid, left, now, ids, &back)) {
+      !TakeBackOrPass(memory, context, change.ddmid, left, ids, &back, &unknown)) {
     backup.PutBack();
     return 1;
   }
-  CnsSettlement settled;
-  cns_InitSettlement(&settled);
   // What the change itself wrote stays; a setting taken back may move again.
-  std::vector<WORD> kept(brought);
-  const WORD status = cns_SettleRules(printer, &context, GateScope(session), kept.data(),
-                                      static_cast<WORD>(kept.size()), &settled);
+  Settled settled;
+  CnsSettlement settlement;
+  cns_InitSettlement(&settlement);
+  CnsJobChoice choice{brought.data(), static_cast<WORD>(brought.size()), unknown.data(),
+                      static_cast<WORD>(unknown.size()), FALSE};
+  WORD status = cns_SettleJob(printer, &context, GateScope(session), &choice, &settlement);
+  settled.Take(settlement);
+  // A value the settling left takes back what it brought, and the settings
+  // are settled once more.
+  std::vector<CnsLeftValue> moved;
+  const size_t toldBefore = back.told.size();
+  for (WORD i = 0; status == CNS_OK && i < settlement.changed.count; ++i) {
+    const WORD id = settlement.changed.ids[i];
+    LONGLONG was = 0;
+    if (id != change.ddmid && backup.Before(id, &was) &&
+        !TakeBackOrPass(memory, context, id, was, ids, &back, &moved))
+      status = 1;
+  }
+  if (status == CNS_OK && (!moved.empty() || back.told.size() != toldBefore)) {
+    cns_ClearSettlement(&settlement);
+    cns_InitSettlement(&settlement);
+    choice.left = moved.data();
+    choice.leftCount = static_cast<WORD>(moved.size());
+    status = cns_SettleJob(printer, &context, GateScope(session), &choice, &settlement);
+    settled.Take(settlement);
+  }
   if (status != CNS_OK) {
     backup.PutBack();
-    if (status == CNS_REFUSE) ShowSettleRefusal(window, context, change, settled, unitOptions);
-    cns_ClearSettlement(&settled);
+    if (status == CNS_REFUSE) ShowSettleRefusal(window, context, change, settlement, unitOptions);
+    cns_ClearSettlement(&settlement);
     return status == CNS_REFUSE ? CNS_REFUSE : 1;
   }
+  cns_ClearSettlement(&settlement);
   std::vector<WORD> told(back.told);
-  for (WORD i = 0; i < settled.changed.count; ++i) {
-    cns_AddIdToList(ids, settled.changed.ids[i]);
-    brought.push_back(settled.changed.ids[i]);
+  for (const WORD id : settled.changed) {
+    cns_AddIdToList(ids, id);
+    brought.push_back(id);
   }
-  for (WORD i = 0; i < settled.told.count; ++i)
-    if (std::find(told.begin(), told.end(), settled.told.ids[i]) == told.end())
-      told.push_back(settled.told.ids[i]);
-  cns_ClearSettlement(&settled);
+  for (const WORD id : settled.told)
+    if (std::find(told.begin(), told.end(), id) == told.end()) told.push_back(id);
   Remember(memory, backup, context, change.ddmid, back, brought);
   // Inside a dialog the notice waits for the dialog's OK: a Cancel takes
   // the change back and has nothing to tell.
@@ -426,7 +492,8 @@ bool SettlesAfter(HANDLE printer, const SettingsContext& context, WORD scope,
                            conflicts->transitionRules.ids) != 1) {
     CnsSettlement settled;
     cns_InitSettlement(&settled);
-    settles = cns_SettleRules(printer, &trial, scope, ids.ids, ids.count, &settled) != CNS_REFUSE;
+    const CnsJobChoice choice{ids.ids, ids.count, nullptr, 0, FALSE};
+    settles = cns_SettleJob(printer, &trial, scope, &choice, &settled) != CNS_REFUSE;
     cns_ClearSettlement(&settled);
   }
   cns_ClearIdList(&ids);
@@ -667,7 +734,7 @@ bool ui_SettleSheetRules(HWND window, DescriptionDb* db, SettingsBuffer* setting
   CnsSettlement settled;
   cns_InitSettlement(&settled);
   const WORD status =
-      cns_SettleRules(SessionPrinter(window), &context, GateScope(session), nullptr, 0, &settled);
+      cns_SettleJob(SessionPrinter(window), &context, GateScope(session), nullptr, &settled);
   bool kept = status == CNS_OK;
   if (kept && settled.told.count > 0) {
     LPWSTR text = cns_FormatAutoChangeNotice(utl_GetResourceModule(), &context, nullptr,

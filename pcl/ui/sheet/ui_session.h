@@ -11,6 +11,7 @@
 #include "sheet/ui_snapshot.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr WORD UI_MODE_DOCUMENT_DEFAULT = 17;
@@ -96,6 +97,11 @@ struct UiAutoChange {
 };
 struct UiAutoChanges {
   std::vector<UiAutoChange> entries;
+  // The values settings took on this sheet (setting, value): leaving one
+  // of them takes back what the entries say it brought; leaving a value
+  // the settings already held takes back what the model's rules change on
+  // entering it (cns_SettleJob).
+  std::vector<std::pair<WORD, LONGLONG>> entered;
 };
 
 // Tells `text` now, or holds it while a dialog of the sheet is open.

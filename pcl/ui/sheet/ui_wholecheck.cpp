@@ -46,6 +46,14 @@ bool IsModelPaper(const UiCheckContext* check) {
   return found;
 }
 
+// A setting of the printer's own: it reads from the PrinterData alone.
+bool IsPrinterSetting(const UiCheckContext* check, WORD id) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  return dm_GetValue(id, nullptr, check->printerData, &type, &size, &value) == DMA_STATUS_OK;
+}
+
 // The rule evaluation ranges, in order.
 struct Range {
   WORD first;
@@ -141,7 +149,10 @@ INT ui_ApplyWholeRules(HANDLE printer, const UiCheckContext* check, std::vector<
       const auto setting = static_cast<WORD>(id);
       WORD type = 0;
       ULONGLONG value = 0;
-      if (!Read(check, setting, &type, &value)) continue;
+      // The rules of the document's own settings are the settling's
+      // (ui_ValidateWholeSettings), as at every other road: applied here in
+      // this order first, they would decide otherwise.
+      if (!IsPrinterSetting(check, setting) || !Read(check, setting, &type, &value)) continue;
       // The orientation's rules run with the other orientation in force,
       // then its own value is written back.
       const bool orientation = setting == DDMID_ORIENTATION;
@@ -204,13 +215,14 @@ INT ui_ValidateWholeSettings(BOOL alignWithForms, HMODULE resources, HANDLE prin
     }
   }
   // Whatever order the settings were made in (and whatever the printer has
-  // lost since), the combinations the rules forbid are settled.
+  // lost since), the combinations the rules forbid are settled as a device
+  // context made with them settles them: nothing here was chosen.
   CnsSettlement settled;
   cns_InitSettlement(&settled);
   const SettingsContext context{db, settings, printerData};
-  const WORD gate = printer != nullptr ? cns_SettleRules(printer, &context, CNS_GATE_DOCUMENT,
-                                                         nullptr, 0, &settled)
-                                       : CNS_OK;
+  const WORD gate = printer != nullptr
+                        ? cns_SettleJob(printer, &context, CNS_GATE_DOCUMENT, nullptr, &settled)
+                        : CNS_OK;
   for (WORD i = 0; gate == CNS_OK && i < settled.changed.count; ++i)
     AddChanged(&changed, settled.changed.ids[i]);
   cns_ClearSettlement(&settled);

@@ -40,15 +40,36 @@ TEST_F(M640xeGateTest, EveryForbiddenCombinationIsSettledWithoutTouchingWhatMust
         {DDMID_PAPER_SOURCE, kBypass},
         {DDMID_BYPASS_PAPER_TYPE, kTransparency}},
        {DDMID_DUPLEX}},
-      // 2-sided chosen last: the paper type is what goes.
+      // 2-sided chosen last: the labels lie in the tray the job is fed
+      // from, and no rule makes them plain paper.
       {"labels from the bypass tray, 2-sided kept",
        {{DDMID_DUPLEX, kLongEdge},
         {DDMID_PAPER_SOURCE, kBypass},
         {DDMID_BYPASS_PAPER_TYPE, kLabels}},
        {DDMID_DUPLEX},
        CNS_GATE_DOCUMENT,
+       CNS_REFUSE,
+       {{DDMID_DUPLEX, kLongEdge}, {DDMID_BYPASS_PAPER_TYPE, kLabels}},
+       {}},
+      // ...nor is a booklet, which brings 2-sided printing along.
+      {"a booklet over transparencies in the bypass tray",
+       {{DDMID_PAPER_SOURCE, kBypass},
+        {DDMID_BYPASS_PAPER_TYPE, kTransparency},
+        {DDMID_LAYOUT, kBooklet},
+        {DDMID_DUPLEX, kLongEdge}},
+       {DDMID_LAYOUT, DDMID_DUPLEX},
+       CNS_GATE_DOCUMENT,
+       CNS_REFUSE,
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_BYPASS_PAPER_TYPE, kTransparency}},
+       {}},
+      // Fed from another tray, what lies in the bypass tray is no part of
+      // the job: envelopes there give way to the tray kept.
+      {"envelopes in the bypass tray, tray 1 kept",
+       {{DDMID_PAPER_SOURCE, kTray1}, {DDMID_BYPASS_PAPER_TYPE, kEnvelope}},
+       {DDMID_PAPER_SOURCE},
+       CNS_GATE_DOCUMENT,
        CNS_OK,
-       {{DDMID_DUPLEX, kLongEdge}, {DDMID_BYPASS_PAPER_TYPE, 0}},
+       {{DDMID_PAPER_SOURCE, kTray1}, {DDMID_BYPASS_PAPER_TYPE, 0}},
        {DDMID_BYPASS_PAPER_TYPE}},
       {"tray 2 without the optional tray",
        {{DDMID_PAPER_SOURCE, kTray2}},
@@ -186,6 +207,129 @@ TEST_F(M640xeGateTest, TheRulesThatHoldAreFoundWhateverOrderTheSettingsWereMadeI
   ASSERT_EQ(cns_FindHeldRules(printer_, &context, CNS_GATE_DOCUMENT, held, 1, &count), CNS_OK);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(cns_FindHeldRules(printer_, nullptr, CNS_GATE_DOCUMENT, held, 1, &count), CNS_FAILED);
+}
+
+// The settling every road takes: a value left gives back what the model's
+// rules changed on entering it (unless that was chosen), a value the gate
+// itself moves away from does too when asked, and dmDefaultSource says the
+// source the settling left the driver on; a refusal leaves every setting
+// as it was.
+TEST_F(M640xeGateTest, TheJobsSettlingTakesBackWhatALeftValueBroughtAndKeepsTheSourceShown) {
+  struct Row {
+    const char* name;
+    std::vector<SettingValue> given;
+    std::vector<WORD> chosen;
+    std::vector<CnsLeftValue> left;
+    bool takeBackSettled;
+    WORD answer;
+    std::vector<SettingValue> after;
+    std::vector<WORD> told;
+  } const rows[] = {
+      {"a booklet left for a normal layout",
+       {{DDMID_LAYOUT, kNormal}, {DDMID_DUPLEX, kLongEdge}},
+       {DDMID_LAYOUT},
+       {{DDMID_LAYOUT, kBooklet}},
+       false,
+       CNS_OK,
+       {{DDMID_LAYOUT, kNormal}, {DDMID_DUPLEX, kSimplex}},
+       {DDMID_DUPLEX}},
+      {"a booklet left for a poster, 2-sided chosen",
+       {{DDMID_LAYOUT, kPoster}, {DDMID_DUPLEX, kLongEdge}},
+       {DDMID_LAYOUT, DDMID_DUPLEX},
+       {{DDMID_LAYOUT, kBooklet}},
+       false,
+       CNS_OK,
+       {{DDMID_LAYOUT, kPoster}, {DDMID_DUPLEX, kLongEdge}},
+       {}},
+      {"a value still held gives nothing back",
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}},
+       {},
+       {{DDMID_LAYOUT, kBooklet}},
+       false,
+       CNS_OK,
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}},
+       {}},
+      // 2 pages per sheet take the booklet away; its 2-sided printing goes
+      // with it where asked, and stays where the caller takes it back.
+      {"2 pages per sheet chosen in a booklet, taken back",
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}, {DDMID_PAGES_PER_SHEET, 2}},
+       {DDMID_PAGES_PER_SHEET},
+       {},
+       true,
+       CNS_OK,
+       {{DDMID_LAYOUT, kNormal}, {DDMID_DUPLEX, kSimplex}, {DDMID_PAGES_PER_SHEET, 2}},
+       {DDMID_LAYOUT, DDMID_DUPLEX}},
+      {"2 pages per sheet chosen in a booklet, left to the caller",
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}, {DDMID_PAGES_PER_SHEET, 2}},
+       {DDMID_PAGES_PER_SHEET},
+       {},
+       false,
+       CNS_OK,
+       {{DDMID_LAYOUT, kNormal}, {DDMID_DUPLEX, kLongEdge}},
+       {DDMID_LAYOUT}},
+      // The source the driver feeds from is the one the DEVMODE shows.
+      {"tray 2 without the optional tray",
+       {{DDMID_PAPER_SOURCE, kTray2}, {DDMID_DEFAULT_SOURCE, kTray2}},
+       {},
+       {},
+       false,
+       CNS_OK,
+       {{DDMID_PAPER_SOURCE, kAuto}, {DDMID_DEFAULT_SOURCE, kAuto}},
+       {DDMID_PAPER_SOURCE}},
+      {"envelopes take the bypass tray",
+       {{DDMID_PAPER_SOURCE, kTray1},
+        {DDMID_DEFAULT_SOURCE, kTray1},
+        {DDMID_BYPASS_PAPER_TYPE, kEnvelope}},
+       {},
+       {},
+       false,
+       CNS_OK,
+       {{DDMID_PAPER_SOURCE, kBypass}, {DDMID_DEFAULT_SOURCE, kBypass}},
+       {DDMID_PAPER_SOURCE}},
+      // A refusal puts back what was taken back on the way.
+      {"a booklet left over labels in the bypass tray, 2-sided chosen",
+       {{DDMID_LAYOUT, kNormal},
+        {DDMID_DUPLEX, kLongEdge},
+        {DDMID_PAPER_SOURCE, kBypass},
+        {DDMID_BYPASS_PAPER_TYPE, kLabels}},
+       {DDMID_LAYOUT, DDMID_DUPLEX},
+       {{DDMID_LAYOUT, kBooklet}},
+       true,
+       CNS_REFUSE,
+       {{DDMID_LAYOUT, kNormal}, {DDMID_DUPLEX, kLongEdge}, {DDMID_BYPASS_PAPER_TYPE, kLabels}},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FillDefaults(u"M640xe");
+    cns_testing::PutSettings(row.given, &settings_, &printer_data_);
+    const SettingsContext context = Context();
+    CnsSettlement settled;
+    cns_InitSettlement(&settled);
+    const CnsJobChoice choice{row.chosen.data(), static_cast<WORD>(row.chosen.size()),
+                              row.left.data(), static_cast<WORD>(row.left.size()),
+                              row.takeBackSettled ? TRUE : FALSE};
+    EXPECT_EQ(cns_SettleJob(printer_, &context, CNS_GATE_DOCUMENT, &choice, &settled), row.answer);
+    for (const SettingValue& v : row.after)
+      EXPECT_EQ(Get(v.ddmid, &settings_, &printer_data_), v.value) << v.ddmid;
+    EXPECT_THAT(Ids(settled.told), UnorderedElementsAreArray(row.told));
+    if (row.answer == CNS_OK) {
+      // Settled settings settle to nothing.
+      CnsSettlement again;
+      cns_InitSettlement(&again);
+      EXPECT_EQ(cns_SettleJob(printer_, &context, CNS_GATE_DOCUMENT, nullptr, &again), CNS_OK);
+      EXPECT_THAT(Ids(again.changed), ::testing::IsEmpty());
+      cns_ClearSettlement(&again);
+    }
+    cns_ClearSettlement(&settled);
+  }
+  CnsSettlement settled;
+  cns_InitSettlement(&settled);
+  const CnsJobChoice missing{nullptr, 1, nullptr, 0, FALSE};
+  const SettingsContext context = Context();
+  EXPECT_EQ(cns_SettleJob(printer_, &context, CNS_GATE_DOCUMENT, &missing, &settled), CNS_FAILED);
+  EXPECT_EQ(cns_SettleJob(printer_, nullptr, CNS_GATE_DOCUMENT, nullptr, &settled), CNS_FAILED);
+  cns_ClearSettlement(&settled);
 }
 
 }  // namespace

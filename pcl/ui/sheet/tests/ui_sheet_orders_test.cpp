@@ -256,6 +256,7 @@ TEST_F(SheetOrdersTest, LeavingALayoutTakesBackWhatEnteringItChanged) {
     std::vector<Step> steps;
     LONGLONG duplex;
     bool told;
+    std::vector<std::pair<WORD, LONGLONG>> given = {};
   };
   const Row rows[] = {
       {"a booklet, then a poster", {Layouts({u"Booklet", u"Poster"})}, kSimplex, true},
@@ -267,10 +268,21 @@ TEST_F(SheetOrdersTest, LeavingALayoutTakesBackWhatEnteringItChanged) {
        {TwoSided(u"Long Edge"), Layouts({u"Booklet", u"Poster"})},
        kLongEdge,
        false},
+      // Left by the rules rather than by the user: 2 pages per sheet take
+      // the booklet away, and its 2-sided printing with it.
+      {"a booklet, then 2 pages per sheet", {Layouts({u"Booklet"}), PagesPerSheet(u"2")}, kSimplex,
+       true},
+      // A booklet the document came with: what its rule changed on
+      // entering it goes as well.
+      {"a kept booklet, then a normal layout",
+       {Layouts({u"Normal"})},
+       kSimplex,
+       true,
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Made made = Take({}, row.steps);
+    const Made made = Take(row.given, row.steps);
     ASSERT_EQ(made.left.answer, IDOK);
     EXPECT_EQ(Get(made.left.settings.get(), DDMID_DUPLEX), row.duplex);
     EXPECT_EQ(Told(made.boxes, "2-Sided Printing : Off"), row.told)
@@ -303,6 +315,109 @@ TEST_F(SheetOrdersTest, ATray2DocumentLosesItsTrayWithTheOptionalTray) {
   EXPECT_EQ(Get(reopened.settings.get(), DDMID_PAPER_SOURCE), kAuto);
   const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(tray2.left.settings.get()), 1);
   EXPECT_FALSE(Contains(job, "MediaSource=ubyte(5)")) << "printed from tray 2";
+}
+
+// A booklet chosen over transparencies fed from the bypass tray would
+// print them 2-sided: it is not offered, and the paper type the user chose
+// stays what lies in the tray.
+TEST_F(SheetOrdersTest, ABookletIsNotOfferedOverMediaTheDuplexUnitDoesNotTake) {
+  bool offered = true;
+  const Made made = Take({}, {PaperSource(u"Bypass Tray"), BypassPaper(u"Transparency", 0),
+                              [&](HWND sheet) {
+                                ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+                                ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+                                  offered = ctl::ReadControl(ByText(dialog, u"Booklet")).enabled;
+                                  ctl::Click(ByText(dialog, u"Booklet"));
+                                  EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
+                                });
+                                EXPECT_TRUE(ctl::Click(
+                                    ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
+                              }});
+  EXPECT_FALSE(offered) << "Booklet is offered over transparencies in the bypass tray";
+  ASSERT_EQ(made.left.answer, IDOK);
+  EXPECT_EQ(Get(made.left.settings.get(), DDMID_BYPASS_PAPER_TYPE), 3);
+  EXPECT_EQ(Get(made.left.settings.get(), DDMID_LAYOUT), kNormal);
+  EXPECT_EQ(Get(made.left.settings.get(), DDMID_DUPLEX), kSimplex);
+  EXPECT_FALSE(Contains(made.job, "DUPLEX=ON"));
+}
+
+// A document's DEVMODE the rules forbid is settled alike wherever it goes:
+// DocumentPropertiesW without a sheet hands back what the sheet opened on
+// it shows and hands back, and what a job printed with the kept DEVMODE
+// does; dmDefaultSource says the source the driver feeds from.
+TEST_F(SheetOrdersTest, AKeptDevmodeIsSettledAlikeWithAndWithoutTheSheetAndInTheJob) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<WORD, LONGLONG>> kept;
+    std::vector<std::pair<WORD, LONGLONG>> settled;
+    bool twoSided;
+    bool booklet;
+  };
+  const Row rows[] = {
+      {"a booklet kept 1-sided",
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kSimplex}},
+       {{DDMID_LAYOUT, kBooklet}, {DDMID_DUPLEX, kLongEdge}},
+       true,
+       true},
+      {"2-sided transparencies from the bypass tray",
+       {{DDMID_DUPLEX, kLongEdge},
+        {DDMID_PAPER_SOURCE, kBypass},
+        {DDMID_DEFAULT_SOURCE, kBypass},
+        {DDMID_BYPASS_PAPER_TYPE, 3}},
+       {{DDMID_DUPLEX, kSimplex}, {DDMID_BYPASS_PAPER_TYPE, 3}},
+       false,
+       false},
+      {"tray 2 without the optional tray",
+       {{DDMID_PAPER_SOURCE, kTray2}, {DDMID_DEFAULT_SOURCE, kTray2}},
+       {{DDMID_PAPER_SOURCE, kAuto}, {DDMID_DEFAULT_SOURCE, kAuto}},
+       false,
+       false},
+      {"envelopes from tray 1",
+       {{DDMID_PAPER_SOURCE, 1}, {DDMID_DEFAULT_SOURCE, 1}, {DDMID_BYPASS_PAPER_TYPE, 8}},
+       {{DDMID_PAPER_SOURCE, kBypass}, {DDMID_DEFAULT_SOURCE, kBypass}},
+       false,
+       false},
+  };
+  std::u16string name = kPrinter;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto kept = PrinterSettings();
+    for (const auto& [setting, value] : row.kept) Set(kept.get(), setting, value);
+    // Without a sheet.
+    std::vector<BYTE> handed(SETTINGS_DEVMODE_SIZE, 0);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
+                                  reinterpret_cast<DEVMODEW*>(handed.data()),
+                                  reinterpret_cast<DEVMODEW*>(kept.get()),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    auto without = PrinterSettings();
+    std::memcpy(without.get(), handed.data(), handed.size());
+    // Through the sheet, only looked at.
+    const Left looked = DocumentSheetOn(kept.get(), [](HWND sheet) {
+      Shown(sheet);
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ASSERT_EQ(looked.answer, IDOK);
+    for (const auto& [setting, value] : row.settled) {
+      EXPECT_EQ(Get(without.get(), setting), value) << "without the sheet: " << setting;
+      EXPECT_EQ(Get(looked.settings.get(), setting), value) << "through the sheet: " << setting;
+    }
+    // Handed back settled, it settles to nothing more.
+    std::vector<BYTE> again(SETTINGS_DEVMODE_SIZE, 0);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
+                                  reinterpret_cast<DEVMODEW*>(again.data()),
+                                  reinterpret_cast<DEVMODEW*>(handed.data()),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(std::memcmp(again.data(), handed.data(), handed.size()), 0);
+    // The kept DEVMODE printed as it is, and each handed-back one: the
+    // same job settings.
+    for (const SettingsBuffer* printed : {kept.get(), without.get(), looked.settings.get()}) {
+      const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(printed), 2);
+      EXPECT_EQ(Contains(job, "DUPLEX=ON"), row.twoSided) << ::testing::PrintToString(job);
+      EXPECT_EQ(Contains(job, "@JOWN=3,2,"), row.booklet);
+    }
+  }
 }
 
 }  // namespace

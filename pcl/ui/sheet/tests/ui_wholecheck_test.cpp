@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include "ddmid.h"
+#include "sheet/ui_docevent.h"
 #include "sheet/ui_wholecheck.h"
 
 #include <initializer_list>
@@ -134,27 +135,37 @@ TEST_F(WholeCheckTest, WhatChangedIsToldInOneMessage) {
 }
 
 // Settings from outside that the model's rules forbid are brought in line
-// by the rules' own actions: a booklet printed on one side is no booklet.
-TEST_F(WholeCheckTest, TheRulesOfTheCurrentValuesWriteTheirActions) {
+// as a device context made with them brings them: a booklet kept 1-sided
+// is printed on both sides (its rule turns 2-sided printing on), and so it
+// opens.
+TEST_F(WholeCheckTest, TheRulesOfTheCurrentValuesAreSettledAsTheJobSettlesThem) {
   constexpr LONG kBooklet = 2;
   struct Case {
     const char* name;
     LONGLONG duplex;
     INT answer;
-    LONGLONG layoutAfter;
+    LONGLONG duplexAfter;
   } const cases[] = {
-      {"a booklet printed on one side", 1, UI_CHECK_MESSAGE, 0},
-      {"a booklet printed on both sides", 2, UI_CHECK_NOTHING, kBooklet},
+      {"a booklet printed on one side", 1, UI_CHECK_MESSAGE, 2},
+      {"a booklet printed on both sides", 2, UI_CHECK_NOTHING, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto buffers = Load({{16, c.duplex}, {DDMID_LAYOUT, kBooklet}});
+    auto job = PrinterSettings();
+    *job = *buffers->settings;
     const auto [answer, told] = Validate(buffers.get());
     EXPECT_EQ(answer, c.answer);
-    EXPECT_EQ(Get(buffers->settings.get(), DDMID_LAYOUT), c.layoutAfter);
-    EXPECT_EQ(Get(buffers->settings.get(), 16), c.duplex);
-    EXPECT_EQ(told.find(u"Layout") != std::u16string::npos, c.answer == UI_CHECK_MESSAGE)
-        << "the layout is told";
+    EXPECT_EQ(Get(buffers->settings.get(), DDMID_LAYOUT), kBooklet);
+    EXPECT_EQ(Get(buffers->settings.get(), 16), c.duplexAfter);
+    EXPECT_EQ(told.find(u"2-Sided Printing") != std::u16string::npos,
+              c.answer == UI_CHECK_MESSAGE)
+        << "2-sided printing is told";
+    // A job's device context settles the same settings the same way.
+    PrinterData data = buffers->printerData;
+    ASSERT_TRUE(ui_SettleJobRules(printer_, db_, job.get(), &data));
+    EXPECT_EQ(Get(job.get(), DDMID_LAYOUT), kBooklet);
+    EXPECT_EQ(Get(job.get(), 16), c.duplexAfter);
   }
 }
 
