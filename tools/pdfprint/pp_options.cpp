@@ -29,6 +29,8 @@ constexpr Choice kColor[] = {{"auto", 0}, {"color", 2}, {"mono", 1}};
 constexpr Choice kResolution[] = {{"600", 600}, {"1200", 1200}};
 constexpr Choice kCompression[] = {{"none", 0}, {"lossless", 1}, {"jpeg", 2}};
 constexpr Choice kTrays[] = {{"auto", 7}, {"tray1", 1}, {"tray2", 3}, {"bypass", 4}};
+constexpr Choice kInstalled[] = {{"tray2", static_cast<int>(InstalledTray::kTray2)},
+                                 {"none", static_cast<int>(InstalledTray::kNone)}};
 constexpr Choice kLayouts[] = {{"normal", 0}, {"poster", 1}, {"booklet", 2}};
 constexpr Choice kDrivers[] = {{"pclxl", static_cast<int>(PrintDriver::kPclXl)},
                                {"ps", static_cast<int>(PrintDriver::kPostScript)}};
@@ -220,9 +222,18 @@ const ValueOption kValueOptions[] = {
        o.resolution = static_cast<short>(n);
        return true;
      }},
-    {"tray", 0, "NAME", "the paper tray; tray2 needs the optional tray", nullptr, "the printer's", kBoth, kTrays,
+    {"tray", 0, "NAME", "the paper tray; tray2 needs the optional tray (--installed)", nullptr, "the printer's",
+     kBoth, kTrays,
      [](PrintOptions& o, std::string_view, int n) {
        o.tray = static_cast<short>(n);
+       return true;
+     }},
+    {"installed", 0, "NAME", "the printer's installed options: its optional paper tray (Tray 2), or nothing "
+     "beyond its own trays; kept on the system root for later prints, as the printer's device page keeps them",
+     nullptr, "those kept, else none; on --port what the printer reports over SNMP", kBoth,
+     kInstalled,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.installed = static_cast<InstalledTray>(n);
        return true;
      }},
     {"pages", 0, "RANGE", "pages to print", "ranges such as 1-3,5,8-", "all", kBoth, {},
@@ -282,7 +293,7 @@ const ValueOption kValueOptions[] = {
      }},
     {"snmp-community", 0, "NAME",
      "the read community of the printer at --port's SNMP agent, kept on the system root for later prints",
-     "1 to 31 printable characters", "the one kept, else the language monitor's own", "PCL XL", {},
+     "1 to 31 printable characters", "the one kept, else the language monitor's own", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        if (v.empty() || v.size() > 31) return false;
        for (const char c : v)

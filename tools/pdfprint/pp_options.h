@@ -29,6 +29,10 @@ enum class PageScaling { kAuto, kFit, kNone };
 // platform's PostScript core driver.
 enum class PrintDriver { kPclXl, kPostScript };
 
+// What the printer has beyond its own trays (Tray 1 and the bypass tray),
+// as --installed states it.
+enum class InstalledTray : std::uint16_t { kNone, kTray2 };
+
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
   std::string input;    // the PDF
@@ -48,6 +52,7 @@ struct PrintOptions {
   std::optional<short> resolution;           // dpi, both directions
   std::optional<std::uint16_t> compression;  // image compression setting
   std::optional<short> tray;                 // dmDefaultSource, the paper tray
+  std::optional<InstalledTray> installed;    // the printer's installed options; none: those kept
   std::optional<std::uint16_t> layout;       // normal, poster or booklet
   std::optional<short> scale;                // dmScale, percent (PostScript road)
   std::vector<PageSpan> pages;               // empty: every page

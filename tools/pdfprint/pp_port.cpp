@@ -225,6 +225,17 @@ bool OwnModel(const std::string& deviceId) {
          deviceId.find("MODEL:Color Laser M640xe") != std::string::npos;
 }
 
+// The read community the monitor's device query goes with first: the one
+// kept and selected on the system root, else the monitor's own.
+std::string SelectedCommunity() {
+  const auto session = std::make_unique<LmSnmpSession>();
+  LmSnmpOpenSession(session.get());
+  const LmSnmpCommunitySlot& slot = session->slots[0];
+  std::string community(slot.community, strnlen(slot.community, sizeof slot.community));
+  LmSnmpCloseSession(session.get());
+  return community;
+}
+
 // The language monitor's frame: its job identifier line in place of the
 // job's leading UEL. A job that went with it is followed by its row in the
 // printer's job table.
@@ -546,6 +557,26 @@ JobRecord ReadJob(DWORD job) {
 
 }  // namespace
 
+bool PortAnswer::OwnModel() const { return answered && ::OwnModel(deviceId); }
+
+std::string pp_AskPortPrinter(const std::string& address, const std::string& community,
+                              PortAnswer& answer) {
+  answer = {};
+  std::string host;
+  std::uint16_t number = 0;
+  if (!pp_ParsePort(address, host, number)) return "bad printer address '" + address + "'";
+  if (std::string error = IPv4Address(host, answer.ip); !error.empty())
+    return address + ": " + error;
+  if (!community.empty()) {
+    if (std::string error = KeepCommunity(community); !error.empty()) return error;
+  }
+  answer.asked = true;
+  answer.answered = AnswersDeviceQuery(answer.ip, answer.deviceId);
+  answer.agentPort = MonitorAgentPort();
+  answer.community = community.empty() ? SelectedCommunity() : community;
+  return {};
+}
+
 std::string pp_CheckPortOptions(const PrintOptions& options) {
   if (!options.port.empty() && !options.output.empty())
     return "-o names a job file and --port a printer to send the job to: give one of them";
@@ -604,8 +635,11 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
   const DWORD timeout = watch.timeoutSeconds * 1000;
   // One address serves the SNMP query and the job alike: the host's first
   // IPv4 address (IPv6 is not taken).
-  std::string ip;
-  if (std::string error = IPv4Address(host, ip); !error.empty()) return {address + ": " + error};
+  const bool asked = watch.answer != nullptr && watch.answer->asked;
+  std::string ip = asked ? watch.answer->ip : std::string();
+  if (!asked) {
+    if (std::string error = IPv4Address(host, ip); !error.empty()) return {address + ": " + error};
+  }
   // A Standard TCP/IP port of the address, served by the platform's port
   // monitor: a printer that takes nothing of the job, or of its end, for
   // the time-out while it reports idle or nothing fails the write or the
@@ -651,10 +685,15 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
     if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
         error != 0 && error != ERROR_SHARING_VIOLATION)
       return {WindowsError("the language monitor cannot be installed", error)};
-    if (!watch.community.empty()) {
-      if (std::string error = KeepCommunity(watch.community); !error.empty()) return {error};
+    if (asked) {
+      answered = watch.answer->answered;
+      device_id = watch.answer->deviceId;
+    } else {
+      if (!watch.community.empty()) {
+        if (std::string error = KeepCommunity(watch.community); !error.empty()) return {error};
+      }
+      answered = AnswersDeviceQuery(ip, device_id);
     }
-    answered = AnswersDeviceQuery(ip, device_id);
     if (answered) {
       if (std::string error = manager.Install(port); !error.empty()) return {error};
     } else {

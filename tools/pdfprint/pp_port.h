@@ -28,6 +28,29 @@ std::string pp_CheckPortOptions(const PrintOptions& options);
 // (seconds).
 inline constexpr unsigned kPortTimeoutDefault = 60;
 
+// What the printer at a port said of itself when it was asked before its
+// job was made: whether it answered the language monitor's device query
+// over SNMP, and its device ID then; the address the query and the job go
+// to, the port of its SNMP agent and the read community the query went
+// with (the one given, else the one kept, else the monitor's own).
+struct PortAnswer {
+  bool asked = false;
+  bool answered = false;
+  std::string deviceId;
+  std::string ip;
+  std::uint16_t agentPort = 0;
+  std::string community;
+  // Whether the answer names the model of the drivers.
+  bool OwnModel() const;
+};
+
+// Asks the printer at `address` the language monitor's device query, up
+// to three times a second apart, keeping `community` on the system root
+// first when one is given. An error line (an address that does not read or
+// resolve, a community that cannot be kept), or empty with `answer` filled.
+std::string pp_AskPortPrinter(const std::string& address, const std::string& community,
+                              PortAnswer& answer);
+
 // What the command does while a job goes to the port: the time-out, and
 // where the printer's reports go ("printer: Ready"), one line each.
 struct PortWatch {
@@ -38,6 +61,10 @@ struct PortWatch {
   // (empty: the one kept, else the monitor's default).
   std::u16string printer;
   std::string community;
+  // The printer's answer when it was asked before its job was made
+  // (pp_AskPortPrinter): then it is not asked again, and its address is
+  // the one it answered at. Null: asked as the job goes.
+  const PortAnswer* answer = nullptr;
   // Where an interruption once the job is delivered says so, from the
   // signal's handler: the standard error the command's caller gave it (a
   // capture of the libraries' messages, or the relay to a watch that the

@@ -322,11 +322,6 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
-  // The community is the language monitor's, which asks the printer over
-  // SNMP; the PostScript printer's jobs go to the port as they are.
-  if (!options.snmpCommunity.empty())
-    return "--snmp-community is for the PCL XL driver's language monitor; the PostScript driver "
-           "asks the printer nothing over SNMP";
   // Pages per sheet: those the core lays out.
   if (options.nup && std::find(std::begin(kPsPagesPerSheet), std::end(kPsPagesPerSheet),
                                *options.nup) == std::end(kPsPagesPerSheet)) {

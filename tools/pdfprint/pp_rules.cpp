@@ -1,6 +1,7 @@
 // The driver's constraint rules over the command line's options: the
 // check the property sheets run on each change, run here on each option in
 // turn through the driver's own settings model.
+#include "pp_model.h"
 #include "pp_printer.h"
 
 #include "settings/cat.h"
@@ -17,39 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The driver's modules as the settings model binds them: the user
-// interface module names the settings manager and the resource container.
-class DriverModel {
- public:
-  explicit DriverModel(HANDLE printer) {
-    ui_ = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-    if (ui_ == nullptr) return;
-    dm_InitModulePaths(ui_, nullptr);
-    paths_ = true;
-    store_ = dm_LoadStore(ui_) != FALSE;
-    if (store_) db_ = ddd_OpenForPrinter(printer);
-  }
-  ~DriverModel() {
-    if (db_ != nullptr) ddd_CloseDb(db_);
-    if (store_) dm_UnloadStore();
-    if (paths_) dm_ReleaseModulePaths();
-    if (ui_ != nullptr) FreeLibrary(ui_);
-  }
-  DriverModel(const DriverModel&) = delete;
-  DriverModel& operator=(const DriverModel&) = delete;
-  DescriptionDb* Db() const { return db_; }
-
- private:
-  HMODULE ui_ = nullptr;
-  bool paths_ = false;
-  bool store_ = false;
-  DescriptionDb* db_ = nullptr;
-};
-
-struct ListDeleter {
-  void operator()(ConflictList* l) const { cns_FreeConflictList(l); }
-};
 
 std::string Utf8(const std::u16string& text) {
   std::string out;
@@ -116,7 +84,7 @@ std::string SettledRefusal(const SettingsContext* context, WORD setting, WORD ru
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  std::unique_ptr<ConflictList, ListDeleter> fired(cns_CreateConflictList());
+  ConflictListHolder fired(cns_CreateConflictList());
   if (!fired ||
       dm_GetValue(setting, context->settings, context->printerData, &type, &size, &value) != 0 ||
       cns_AddRuleToConflictList(fired.get(), CNS_CONDITION_RULES, rule) != 0)
@@ -144,15 +112,12 @@ std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmod
   DescriptionDb* db = model.Db();
   auto settings = std::make_unique<SettingsBuffer>();
   auto printerData = std::make_unique<PrinterData>();
-  std::memset(settings.get(), 0, sizeof(SettingsBuffer));
-  std::memset(printerData.get(), 0, sizeof(PrinterData));
-  if (!cat_FillDefaults(db, settings.get(), printerData.get(), u"M640xe") ||
-      !pds_LoadPrinterData(printer, printerData.get(), db) ||
+  if (!model.LoadSettings(printer, settings.get(), printerData.get()) ||
       !cat_MergeDevmode(db, settings.get(), reinterpret_cast<const DEVMODEW*>(devmode.data()),
                         printerData.get(), printer, CAT_OP_CHECK))
     return "the printer's settings cannot be read";
   const SettingsContext context{db, settings.get(), printerData.get()};
-  std::unique_ptr<ConflictList, ListDeleter> conflicts(cns_CreateConflictList());
+  ConflictListHolder conflicts(cns_CreateConflictList());
   if (!conflicts) return "out of memory";
   CnsIdList changed;
   cns_InitIdList(&changed, CNS_RELATED_LIST_SLOTS);

@@ -4,6 +4,7 @@
 #include "pp_causes.h"
 #include "pp_job.h"
 #include "pp_fonts.h"
+#include "pp_installed.h"
 #include "pp_limits.h"
 #include "pp_messages.h"
 #include "pp_options.h"
@@ -101,6 +102,20 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
   if (options.port.empty() && !output.Create()) return Fail(err, output.Error());
 
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
+  // The printer at a port is asked before its job is made: what it has
+  // installed decides what the job may ask of it. What --installed states
+  // holds on either road.
+  PortAnswer answer;
+  if (!options.port.empty() && (!postscript || !options.installed)) {
+    if (std::string error = pp_AskPortPrinter(options.port, options.snmpCommunity, answer);
+        !error.empty())
+      return Fail(err, error);
+  }
+  if (std::string error = pp_KeepInstalledOptions(
+          options.driver, options.installed ? pp_StatedInstalledOptions(options)
+                                            : pp_ReportedInstalledOptions(answer));
+      !error.empty())
+    return Fail(err, error);
   // Without an orientation asked for, the paper turns with the first page
   // printed; each road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
@@ -137,6 +152,7 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
     watch.printer = postscript ? kPsPrinterName : kPrinterName;
     watch.community = options.snmpCommunity;
+    if (answer.asked) watch.answer = &answer;
     watch.interruptionFd = messages.CallersError();
     if (!options.quiet)
       watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };

@@ -10,6 +10,7 @@
 #include "pp_printer.h"
 #include "pp_run.h"
 
+#include <platform/control/portmon.h>
 #include <platform_test.h>
 #include <pxl_reader.h>
 
@@ -214,6 +215,21 @@ inline std::vector<std::string> JobProblems(const std::vector<std::uint8_t>& byt
   return problems;
 }
 
+// Points the language monitor at the SNMP agent of a printer on
+// 127.0.0.1: the agent port its settings name, which the command's device
+// query and the device-query library ask too.
+inline void PointMonitorAt(std::uint16_t snmp_port) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Status "
+                            u"Monitor Language Monitor for Vorn Color Laser M640xe",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD value = snmp_port;
+  RegSetValueExW(key, u"SnmpAgentPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  RegCloseKey(key);
+}
+
 class CommandTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override {
@@ -289,6 +305,23 @@ class CommandTest : public vorn::testing::PlatformTest {
 
   std::filesystem::path files_;
   std::string out_, err_;
+};
+
+// The command printing to printers on 127.0.0.1 through the platform's
+// port monitor, on a system root of its own, the platform clock set and
+// its sleeps simulated; the spooler's ports shut after each test.
+class PortTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
+    ctl::SetTickCount(100000);
+    ctl::SetSleepSimulated(true);
+  }
+  void TearDown() override {
+    ctl::ShutdownSpoolerPorts();
+    CommandTest::TearDown();
+  }
 };
 
 }  // namespace pptest

@@ -28,9 +28,6 @@ namespace pptest {
 namespace {
 
 constexpr char kDeviceIdOid[] = "1.3.6.1.4.1.32473.8.64.4.2.1.7.2.28110202";
-constexpr char16_t kMonitorKey[] =
-    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Status Monitor Language Monitor for "
-    u"Vorn Color Laser M640xe";
 
 // A printed job, on the platform clock (ms): the monitor's queries
 // (two-second waits each) and its report of the job printed, well under the
@@ -76,29 +73,8 @@ void SendOthersJob(std::uint16_t port, const std::string& job) {
   ::close(fd);
 }
 
-class PortCommandTest : public CommandTest {
+class PortCommandTest : public PortTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
-    ctl::SetTickCount(100000);
-    ctl::SetSleepSimulated(true);
-  }
-  void TearDown() override {
-    ctl::ShutdownSpoolerPorts();
-    CommandTest::TearDown();
-  }
-
-  void PointMonitorAt(std::uint16_t snmp_port) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD value = snmp_port;
-    RegSetValueExW(key, u"SnmpAgentPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    RegCloseKey(key);
-  }
-
   // The printers a user meets, each a row: the fast ones, or the slow
   // ones (paced, or answering late), so that the two halves run side by
   // side.
@@ -160,8 +136,6 @@ TEST_F(CommandTest, PortOptionsThatDoNothingAreRefused) {
       {{"--port-timeout", "5", pdf}, "--port-timeout is the time-out of a printer's port"},
       {{"--snmp-community", "private", pdf},
        "--snmp-community is the read community of the printer at --port"},
-      {{"--driver", "ps", "--port", "127.0.0.1:9", "--snmp-community", "private", pdf},
-       "the PostScript driver asks the printer nothing over SNMP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.said);
