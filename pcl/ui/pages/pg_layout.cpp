@@ -13,6 +13,7 @@
 #include "constraints/cns.h"
 #include "description/ddd.h"
 #include "description/dm.h"
+#include "ddmid.h"
 #include "settings/cat.h"
 #include "controls/ui_tooltip.h"
 #include "sheet/ui_model.h"
@@ -28,15 +29,28 @@ namespace {
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
 
-
-
-constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey18[] = {pg_Key(18)},
-                     kKey265[] = {pg_Key(265)}, kKey327[] = {pg_Key(327)}, kKey328[] = {pg_Key(328)},
-                     kKey332[] = {pg_Key(332)}, kKey333[] = {pg_Key(333)}, kKey342[] = {pg_Key(342)},
-                     kKey343[] = {pg_Key(343)}, kKey383[] = {pg_Key(383)}, kKey388[] = {pg_Key(388)},
-                     kKey389[] = {pg_Key(389)}, kKey437[] = {pg_Key(437)}, kKey438[] = {pg_Key(438)},
-                     kKey441[] = {pg_Key(441)}, kKey445[] = {pg_Key(445)}, kKey453[] = {pg_Key(453)},
-                     kKey1313[] = {pg_Key(1313)}, kKey1329[] = {pg_Key(1329)};
+// The settings the controls read and write, by their names in ddmid.h (a
+// setting it does not name goes by its number).
+constexpr UiValueKey kOrientation[] = {pg_Key(DDMID_ORIENTATION)};
+constexpr UiValueKey kPaperSize[] = {pg_Key(DDMID_PAPER_SIZE)};
+constexpr UiValueKey kCollate[] = {pg_Key(DDMID_COLLATE)};
+constexpr UiValueKey kPaperSource[] = {pg_Key(DDMID_PAPER_SOURCE)};
+constexpr UiValueKey kKey327[] = {pg_Key(327)};
+constexpr UiValueKey kKey328[] = {pg_Key(328)};
+constexpr UiValueKey kCoverSheet[] = {pg_Key(DDMID_COVER_SHEET)};
+constexpr UiValueKey kCoverTray[] = {pg_Key(DDMID_COVER_TRAY)};
+constexpr UiValueKey kKey342[] = {pg_Key(342)};
+constexpr UiValueKey kKey343[] = {pg_Key(343)};
+constexpr UiValueKey kEdgeToEdge[] = {pg_Key(DDMID_EDGE_TO_EDGE)};
+constexpr UiValueKey kBypassPaperType[] = {pg_Key(DDMID_BYPASS_PAPER_TYPE)};
+constexpr UiValueKey kBinSource[] = {pg_Key(DDMID_BIN_SOURCE)};
+constexpr UiValueKey kLayoutOption[] = {pg_Key(DDMID_LAYOUT_OPTION)};
+constexpr UiValueKey kPaperFeed[] = {pg_Key(DDMID_PAPER_FEED)};
+constexpr UiValueKey kKey441[] = {pg_Key(441)};
+constexpr UiValueKey kKey445[] = {pg_Key(445)};
+constexpr UiValueKey kKey453[] = {pg_Key(453)};
+constexpr UiValueKey kBinSourceOn[] = {pg_Key(DDMID_BIN_SOURCE_ON)};
+constexpr UiValueKey kKey1329[] = {pg_Key(1329)};
 constexpr UiValueKey kItem9012[] = {pg_Key(0x9012)}, kItem9021[] = {pg_Key(0x9021)},
                      kItem9022[] = {pg_Key(0x9022)}, kItem9023[] = {pg_Key(0x9023)};
 
@@ -59,13 +73,14 @@ constexpr UiListTypeData kPaperSourceList{UI_LIST_KIND_OPTIONS, 0, 0,
                                           nullptr, ui_OptionItemDrawHandler, nullptr};
 
 const UiControlRecord kLayoutPage[] = {
-    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler, &kPaperSourceList),
+    pg_Rec(1016, kPaperSource, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler,
+        &kPaperSourceList),
     pg_Rec(1006, kItem9022, UI_CTL_PUSH, 1006, 9097, pg_Group40ButtonHandler, &kGroup40Button,
         &kLabelFollows),
     pg_Rec(1008, kItem9023, UI_CTL_PUSH, 1008, 9098, pg_Group41ButtonHandler, &kGroup41Button,
         &kKeepEnabled),
     pg_Rec(1001, kItem9012, UI_CTL_PUSH, 1001, 9100, nullptr, &kGroup10Button, &kKeepEnabled),
-    pg_Rec(1031, kKey18, UI_CTL_CHECK, 1031, 9103),
+    pg_Rec(1031, kCollate, UI_CTL_CHECK, 1031, 9103),
     pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(1186, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
@@ -81,14 +96,14 @@ constexpr INT kFeedIds[] = {1780, 1781};
 constexpr UiRadioGroup kFeedRadios{kFeedIds, 2};
 const UiControlRecord kGroup20[] = {
     pg_Rec(1531, kKey343, UI_CTL_CHECK, 1531, 9075),
-    pg_Rec(1529, kKey8, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler, &pg_List),
-    pg_Rec(1007, kKey7, UI_CTL_COMBO, 1175, 9077, nullptr, &pg_List),
+    pg_Rec(1529, kPaperSize, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler, &pg_List),
+    pg_Rec(1007, kOrientation, UI_CTL_COMBO, 1175, 9077, nullptr, &pg_List),
     pg_Rec(1530, kKey327, UI_CTL_VALUE_TEXT, 1176, UI_ID_NONE, nullptr, &pg_OptionText),
     pg_Rec(1009, kKey328, UI_CTL_COMBO, 1177, 9078, nullptr, &pg_List),
     pg_Rec(1524, UI_CTL_VALUE_TEXT, dlg_Group20FeedTextHandler, &kFeedText),
     pg_Rec(1527, UI_CTL_CUSTOM, ui_PictureControlHandler),
     // The page's own record holds the settings the pictures read.
-    pg_Rec(1779, kKey437, UI_CTL_COMBO, 1778, 9079, nullptr, &pg_List),
+    pg_Rec(1779, kLayoutOption, UI_CTL_COMBO, 1778, 9079, nullptr, &pg_List),
     pg_Rec(1532, kKey342, UI_CTL_COMBO, 1178, 9080, nullptr, &pg_List),
     pg_Rec(1780, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
     pg_Rec(1781, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
@@ -97,37 +112,38 @@ const UiControlRecord kGroup20[] = {
 constexpr INT kGroup20Disabled[] = {1522, 1523, UI_ID_NONE};
 
 const UiControlRecord kGroup21[] = {
-    pg_Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006, nullptr, &pg_List),
-    pg_Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007, nullptr, &pg_MarkedList),
-    pg_Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008, nullptr, &pg_List),
+    pg_Rec(1558, kCoverSheet, UI_CTL_COMBO, 1557, 9006, nullptr, &pg_List),
+    pg_Rec(1560, kCoverTray, UI_CTL_COMBO, 1559, 9007, nullptr, &pg_MarkedList),
+    pg_Rec(1562, kBypassPaperType, UI_CTL_COMBO, 1561, 9008, nullptr, &pg_List),
     pg_Rec(1556, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
-    pg_Rec(1572, kKey332, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
+    pg_Rec(1572, kCoverSheet, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
     // The summary line 3838 is the page's own.
 };
 
 constexpr INT kEdgeIds[] = {3435, 3436};
 constexpr UiRadioGroup kEdgeRadios{kEdgeIds, 2};
 const UiControlRecord kGroup39[] = {
-    pg_Rec(3431, kKey383, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(3435, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
-    pg_Rec(3436, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
+    pg_Rec(3431, kEdgeToEdge, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(3435, kEdgeToEdge, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
+    pg_Rec(3436, kEdgeToEdge, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
 };
 
 const UiControlRecord kGroup10[] = {
-    pg_Rec(1211, kKey1313, UI_CTL_CHECK, 1211, 9084),
+    pg_Rec(1211, kBinSourceOn, UI_CTL_CHECK, 1211, 9084),
     pg_Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085, nullptr, &pg_List),
-    pg_Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086, nullptr, &pg_MarkedList),
+    pg_Rec(1210, kBinSource, UI_CTL_COMBO, 1209, 9086, nullptr, &pg_MarkedList),
     pg_Rec(1212, UI_CTL_CUSTOM, ui_CompositePictureHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087, nullptr, &pg_List),
-    pg_Rec(1619, kKey1313, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(2711, kBypassPaperType, UI_CTL_COMBO, 2710, 9087, nullptr, &pg_List),
+    pg_Rec(1619, kBinSourceOn, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr,
+        &kKeepEnabled),
     pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
 const UiControlRecord kGroup40[] = {
-    pg_Rec(3464, kKey388, UI_CTL_COMBO, 3463, 9082, nullptr, &pg_List),
-    pg_Rec(3462, kKey438, UI_CTL_COMBO, 3461, 9083, nullptr, &pg_List),
-    pg_Rec(3465, kKey438, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3464, kBypassPaperType, UI_CTL_COMBO, 3463, 9082, nullptr, &pg_List),
+    pg_Rec(3462, kPaperFeed, UI_CTL_COMBO, 3461, 9083, nullptr, &pg_List),
+    pg_Rec(3465, kPaperFeed, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
 };
 const UiControlRecord kGroup41[] = {
     pg_Rec(3492, kKey453, UI_CTL_COMBO, 3491, 9141, nullptr, &pg_List),

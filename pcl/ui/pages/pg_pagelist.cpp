@@ -8,6 +8,7 @@
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_session.h"
+#include "ddmid.h"
 
 #include <algorithm>
 #include <cstring>
@@ -364,11 +365,21 @@ INT_PTR dlg_Group38RadioHandler(UiDispatchContext* context, UINT message, WPARAM
 
 namespace {
 
-constexpr UiValueKey kKey404[] = {pg_Key(404)}, kKey405[] = {pg_Key(405)}, kKey406[] = {pg_Key(406)},
-                     kKey407[] = {pg_Key(407)}, kKey408[] = {pg_Key(408)}, kKey409[] = {pg_Key(409)},
-                     kKey410[] = {pg_Key(410)}, kKey411[] = {pg_Key(411)}, kKey412[] = {pg_Key(412)},
-                     kKey413[] = {pg_Key(413)}, kKey414[] = {pg_Key(414)}, kKey447[] = {pg_Key(447)},
-                     kKey1340[] = {pg_Key(1340)}, kKey448[] = {pg_Key(448)}, kKey449[] = {pg_Key(449)};
+constexpr UiValueKey kCoverFromSpecialTray[] = {pg_Key(DDMID_COVER_FROM_SPECIAL_TRAY)};
+constexpr UiValueKey kEndSheet[] = {pg_Key(DDMID_END_SHEET)};
+constexpr UiValueKey kInsertSheets[] = {pg_Key(DDMID_INSERT_SHEETS)};
+constexpr UiValueKey kCoverTray2[] = {pg_Key(DDMID_COVER_TRAY_2)};
+constexpr UiValueKey kEndSheetTray[] = {pg_Key(DDMID_END_SHEET_TRAY)};
+constexpr UiValueKey kInsertSheetTray[] = {pg_Key(DDMID_INSERT_SHEET_TRAY)};
+constexpr UiValueKey kSpecialPaper[] = {pg_Key(DDMID_SPECIAL_PAPER)};
+constexpr UiValueKey kSpecialPaper2[] = {pg_Key(DDMID_SPECIAL_PAPER_2)};
+constexpr UiValueKey kSpecialFeed[] = {pg_Key(DDMID_SPECIAL_FEED)};
+constexpr UiValueKey kSpecialFeed2[] = {pg_Key(DDMID_SPECIAL_FEED_2)};
+constexpr UiValueKey kKey414[] = {pg_Key(414)};
+constexpr UiValueKey kKey447[] = {pg_Key(447)};
+constexpr UiValueKey kPrintOnCover[] = {pg_Key(DDMID_PRINT_ON_COVER)};
+constexpr UiValueKey kKey448[] = {pg_Key(448)};
+constexpr UiValueKey kKey449[] = {pg_Key(449)};
 constexpr UiValueKey kPageKeys[PNL_COUNT] = {
     pg_Key(1834), pg_Key(1835), pg_Key(1836), pg_Key(1837), pg_Key(1838), pg_Key(1839), pg_Key(1840),
     pg_Key(1841), pg_Key(1842), pg_Key(1843), pg_Key(1844), pg_Key(1845), pg_Key(1846), pg_Key(1847),
@@ -385,34 +396,36 @@ constexpr INT kGroup38RadioIds[] = {1773, 1774};
 constexpr UiRadioGroup kGroup38Radios{kGroup38RadioIds, 2};
 
 const UiControlRecord kGroup37[] = {
-    pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
-    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
-    pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
-    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
-    pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
-    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
+    pg_Rec(1620, kCoverFromSpecialTray, UI_CTL_CHECK, 1620, 9009),
+    pg_Rec(1628, kCoverTray2, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
+    pg_Rec(1621, kEndSheet, UI_CTL_CHECK, 1621, 9011),
+    pg_Rec(1629, kEndSheetTray, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
+    pg_Rec(1622, kInsertSheets, UI_CTL_CHECK, 1622, 9013),
+    pg_Rec(1630, kInsertSheetTray, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
     pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler, &kPageListEdit),
-    pg_Rec(1623, kKey410, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1634, kKey410, UI_CTL_COMBO, 1633, 9016, nullptr, &pg_List),
+    pg_Rec(1623, kSpecialPaper, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1634, kSpecialPaper, UI_CTL_COMBO, 1633, 9016, nullptr, &pg_List),
     pg_Rec(1636, kKey414, UI_CTL_COMBO, 1635, 9017, nullptr, &pg_List),
-    pg_Rec(1638, kKey412, UI_CTL_COMBO, 1637, 9018, nullptr, &pg_List),
-    pg_Rec(1624, kKey411, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1640, kKey411, UI_CTL_COMBO, 1639, 9019, nullptr, &pg_List),
+    pg_Rec(1638, kSpecialFeed, UI_CTL_COMBO, 1637, 9018, nullptr, &pg_List),
+    pg_Rec(1624, kSpecialPaper2, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1640, kSpecialPaper2, UI_CTL_COMBO, 1639, 9019, nullptr, &pg_List),
     pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020, nullptr, &pg_List),
-    pg_Rec(1642, kKey413, UI_CTL_COMBO, 1641, 9021, nullptr, &pg_List),
-    pg_Rec(1569, kKey412, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(1570, kKey413, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1642, kSpecialFeed2, UI_CTL_COMBO, 1641, 9021, nullptr, &pg_List),
+    pg_Rec(1569, kSpecialFeed, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr,
+        &kKeepEnabled),
+    pg_Rec(1570, kSpecialFeed2, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr,
+        &kKeepEnabled),
     pg_Rec(1643, UI_CTL_VALUE_TEXT, nullptr, &kListHint),
 };
 
 const UiControlRecord kGroup48[] = {
-    pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
-    pg_Rec(3671, kKey1340, UI_CTL_CHECK, 3671, 9259),
-    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
-    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
-    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
-    pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
-    pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
+    pg_Rec(1620, kCoverFromSpecialTray, UI_CTL_CHECK, 1620, 9009),
+    pg_Rec(3671, kPrintOnCover, UI_CTL_CHECK, 3671, 9259),
+    pg_Rec(1628, kCoverTray2, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
+    pg_Rec(1629, kEndSheetTray, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
+    pg_Rec(1630, kInsertSheetTray, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
+    pg_Rec(1621, kEndSheet, UI_CTL_CHECK, 1621, 9011),
+    pg_Rec(1622, kInsertSheets, UI_CTL_CHECK, 1622, 9013),
     pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler, &kPageListEdit),
     pg_Rec(1624, kKey447, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020, nullptr, &pg_List),

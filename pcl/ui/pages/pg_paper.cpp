@@ -28,13 +28,23 @@ namespace {
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
 
-
-
-constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey12[] = {pg_Key(12)},
-                     kKey16[] = {pg_Key(16)}, kKey262[] = {pg_Key(262)}, kKey263[] = {pg_Key(263)},
-                     kKey264[] = {pg_Key(264)}, kKey270[] = {pg_Key(270)}, kKey294[] = {pg_Key(294)},
-                     kKey295[] = {pg_Key(295)}, kKey334[] = {pg_Key(334)}, kKey437[] = {pg_Key(437)},
-                     kKey1281[] = {pg_Key(1281)}, kKey1330[] = {pg_Key(1330)}, kKey1337[] = {pg_Key(1337)};
+// The settings the controls read and write, by their names in ddmid.h (a
+// setting it does not name goes by its number).
+constexpr UiValueKey kOrientation[] = {pg_Key(DDMID_ORIENTATION)};
+constexpr UiValueKey kPaperSize[] = {pg_Key(DDMID_PAPER_SIZE)};
+constexpr UiValueKey kCopies[] = {pg_Key(DDMID_COPIES)};
+constexpr UiValueKey kDuplex[] = {pg_Key(DDMID_DUPLEX)};
+constexpr UiValueKey kOutputSize[] = {pg_Key(DDMID_OUTPUT_SIZE)};
+constexpr UiValueKey kZoomPercent[] = {pg_Key(DDMID_ZOOM_PERCENT)};
+constexpr UiValueKey kPageOrder[] = {pg_Key(DDMID_PAGE_ORDER)};
+constexpr UiValueKey kColorMode[] = {pg_Key(DDMID_COLOR_MODE)};
+constexpr UiValueKey kLayoutOrientation[] = {pg_Key(DDMID_LAYOUT_ORIENTATION)};
+constexpr UiValueKey kPagesPerSheet[] = {pg_Key(DDMID_PAGES_PER_SHEET)};
+constexpr UiValueKey kJobType[] = {pg_Key(DDMID_JOB_TYPE)};
+constexpr UiValueKey kLayoutOption[] = {pg_Key(DDMID_LAYOUT_OPTION)};
+constexpr UiValueKey kZoomOn[] = {pg_Key(DDMID_ZOOM_ON)};
+constexpr UiValueKey kKey1330[] = {pg_Key(1330)};
+constexpr UiValueKey kNupFrames[] = {pg_Key(DDMID_NUP_FRAMES)};
 constexpr UiValueKey kItem901B[] = {pg_Key(0x901B)}, kItem9010[] = {pg_Key(0x9010)},
                      kItem9020[] = {pg_Key(0x9020)}, kItem9021[] = {pg_Key(0x9021)};
 
@@ -81,27 +91,28 @@ constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NON
 
 const UiControlRecord kPaperPage[] = {
     pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, pg_PaperPageSelfHandler),
-    pg_Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
-    pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler, &kZoomEdit),
+    pg_Rec(1184, kZoomOn, UI_CTL_CHECK, 1184, 9110),
+    pg_Rec(1010, kZoomPercent, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler, &kZoomEdit),
     // The unit after the zoom edit keeps its own text ("%"); it only follows
     // the zoom's display state.
-    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
-    pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
-    pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler, &g_copiesEdit),
-    pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
-    pg_Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler, &pg_MarkedList),
-    pg_Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
-    pg_Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
-    pg_Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler, &pg_MarkedList),
-    pg_Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115, nullptr, &pg_PictureList),
-    pg_Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler, &pg_PictureList),
-    pg_Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
-    pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118, nullptr, &pg_PictureList),
+    pg_Rec(1177, kZoomPercent, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1185, kZoomPercent, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1011, kCopies, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler, &g_copiesEdit),
+    pg_Rec(1029, kCopies, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1006, kPaperSize, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler, &pg_MarkedList),
+    pg_Rec(3836, kOrientation, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(3837, kOrientation, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(1008, kOutputSize, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler, &pg_MarkedList),
+    pg_Rec(1351, kPagesPerSheet, UI_CTL_COMBO, 1350, 9115, nullptr, &pg_PictureList),
+    pg_Rec(1007, kPageOrder, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler,
+        &pg_PictureList),
+    pg_Rec(3834, kNupFrames, UI_CTL_CHECK, 3834, 9282),
+    pg_Rec(1012, kDuplex, UI_CTL_COMBO, 1179, 9118, nullptr, &pg_PictureList),
     pg_Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
     pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(1186, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
+    pg_Rec(1615, kColorMode, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
     // Saved sets: the chooser, save and manage.
     pg_Rec(1013, UI_CTL_CUSTOM, fav_ChooserHandler),
     pg_Rec(1355, UI_CTL_PUSH, fav_SaveButtonHandler, &fav_SaveButtonData),
@@ -109,7 +120,7 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(1105, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture),
     pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
     pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),
-    pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
+    pg_Rec(1699, kJobType, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
     pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, &pg_PaperSubSheetButton, &kKeepEnabled),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, ui_WebPageButtonHandler, nullptr,
         &kKeepEnabled),
@@ -131,13 +142,13 @@ constexpr INT kPaperDisabled[] = {3835, UI_ID_NONE};
 
 // Group 15: the output bin and binding controls lying on the page.
 const UiControlRecord kGroup15[] = {
-    pg_Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094, nullptr, &pg_MarkedList),
+    pg_Rec(1757, kLayoutOrientation, UI_CTL_COMBO, 1756, 9094, nullptr, &pg_MarkedList),
     pg_Rec(1340, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
-    pg_Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093, nullptr, &pg_MarkedList),
+    pg_Rec(1754, kLayoutOption, UI_CTL_COMBO, 1755, 9093, nullptr, &pg_MarkedList),
     pg_Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
-    pg_Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1335, kLayoutOption, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
 };
 constexpr INT kGroup15Disabled[] = {1335, 1339, UI_ID_NONE};
 
@@ -357,10 +368,17 @@ INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPAR
 
 namespace {
 
-constexpr UiValueKey kKey296[] = {pg_Key(296)}, kKey1285[] = {pg_Key(1285)}, kKey321[] = {pg_Key(321)},
-                     kKey322[] = {pg_Key(322)}, kKey446[] = {pg_Key(446)}, kKey1328[] = {pg_Key(1328)},
-                     kKey323[] = {pg_Key(323)}, kKey1291[] = {pg_Key(1291)}, kKey324[] = {pg_Key(324)},
-                     kKey1292[] = {pg_Key(1292)}, kItem901A[] = {pg_Key(0x901A)};
+constexpr UiValueKey kPosterGrid[] = {pg_Key(DDMID_POSTER_GRID)};
+constexpr UiValueKey kPosterMarks[] = {pg_Key(DDMID_POSTER_MARKS)};
+constexpr UiValueKey kLayout[] = {pg_Key(DDMID_LAYOUT)};
+constexpr UiValueKey kBookletBinding[] = {pg_Key(DDMID_BOOKLET_BINDING)};
+constexpr UiValueKey kBookletSets[] = {pg_Key(DDMID_BOOKLET_SETS)};
+constexpr UiValueKey kBookletHeaderLast[] = {pg_Key(DDMID_BOOKLET_HEADER_LAST)};
+constexpr UiValueKey kSheetsPerSet[] = {pg_Key(DDMID_SHEETS_PER_SET)};
+constexpr UiValueKey kBookletOption[] = {pg_Key(DDMID_BOOKLET_OPTION)};
+constexpr UiValueKey kBookletGutter[] = {pg_Key(DDMID_BOOKLET_GUTTER)};
+constexpr UiValueKey kBookletOptionFlag[] = {pg_Key(DDMID_BOOKLET_OPTION_FLAG)};
+constexpr UiValueKey kItem901A[] = {pg_Key(0x901A)};
 constexpr UiEditRecord kSheetsPerSetEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 2, nullptr, nullptr,
                                          UI_CHECK_ALL};
 // The gutter is a length shown in the sheet's unit.
@@ -378,32 +396,37 @@ constexpr UiRadioGroup kUnitRadios{kUnitIds, 2};
 
 const UiControlRecord kGroup16[] = {
     pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, dlg_LayoutDetailSelfHandler),
-    pg_Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126, nullptr, &pg_PictureList),
-    pg_Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
-    pg_Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    pg_Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    pg_Rec(1515, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    pg_Rec(1496, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
-    pg_Rec(1497, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
-    pg_Rec(1520, kKey446, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1507, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    pg_Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE, dlg_BookletHeaderLastHandler),
-    pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
-    pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler, &kSheetsPerSetEdit),
-    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler,
+    pg_Rec(1476, kPosterGrid, UI_CTL_COMBO, 1475, 9126, nullptr, &pg_PictureList),
+    pg_Rec(1477, kPosterMarks, UI_CTL_CHECK, 1477, 9127),
+    pg_Rec(1513, kLayout, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1514, kLayout, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1515, kLayout, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1496, kBookletBinding, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr,
+        &kBindingSideRadios),
+    pg_Rec(1497, kBookletBinding, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr,
+        &kBindingSideRadios),
+    pg_Rec(1520, kBookletSets, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1507, kBookletSets, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1517, kBookletSets, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1518, kBookletSets, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(2980, kBookletHeaderLast, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1521, kBookletHeaderLast, UI_CTL_CHECK, 1521, UI_ID_NONE, dlg_BookletHeaderLastHandler),
+    pg_Rec(1777, kBookletHeaderLast, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE,
+        dlg_LayoutPerSetTextHandler),
+    pg_Rec(1765, kBookletHeaderLast, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1501, kSheetsPerSet, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler,
+        &kSheetsPerSetEdit),
+    pg_Rec(1502, kSheetsPerSet, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_SheetsPerSetHandler,
            &pg_UpDown),
-    pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
-    pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
-    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler,
+    pg_Rec(1503, kSheetsPerSet, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1505, kBookletOption, UI_CTL_CHECK, 1505, 9130),
+    pg_Rec(1533, kBookletGutter, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler,
            &pg_StateText),
-    pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
-    pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
-    pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
-    pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_ScaledUpDown),
+    pg_Rec(1506, kBookletOptionFlag, UI_CTL_CHECK, 1506, 9131),
+    pg_Rec(1511, kBookletGutter, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler,
+        &pg_StateText),
+    pg_Rec(1509, kBookletGutter, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
+    pg_Rec(1510, kBookletGutter, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_ScaledUpDown),
     pg_Rec(1534, UI_CTL_CUSTOM, ui_CompositePictureHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1531, UI_CTL_CUSTOM, pg_LayoutIconHandler),
@@ -411,8 +434,8 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, ui_UnitRadioHandler, &kUnitRadios),
     pg_Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, ui_UnitRadioHandler, &kUnitRadios),
-    pg_Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133, nullptr, &pg_MarkedList),
-    pg_Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134, nullptr, &pg_MarkedList),
+    pg_Rec(2982, kLayoutOption, UI_CTL_COMBO, 2981, 9133, nullptr, &pg_MarkedList),
+    pg_Rec(2984, kLayoutOrientation, UI_CTL_COMBO, 2983, 9134, nullptr, &pg_MarkedList),
     pg_Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE, nullptr, &pg_MarkedList),
     pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
@@ -522,7 +545,7 @@ INT_PTR dlg_BookletHeaderLastHandler(UiDispatchContext* context, UINT message, W
   constexpr DWORD kHeaderLastFeature = 1u << 26;
   if (pg_IsActivationOrRefresh(message, lParam) &&
       !ui_HasCapability(ui_GetSheetSession(context->window), 0, kHeaderLastFeature))
-    ui_SetSettingDisplayState(context->window, kKey1328[0].id, UI_STATE_HIDDEN);
+    ui_SetSettingDisplayState(context->window, kBookletHeaderLast[0].id, UI_STATE_HIDDEN);
   return pg_CallDefault(context, message, wParam, lParam, record, typeData);
 }
 
