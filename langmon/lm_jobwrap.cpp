@@ -124,18 +124,6 @@ void ResetJobState(LmPortContext* port) {
   LmLeaveLock(port);
 }
 
-BOOL OpenJobDocument(LmPortContext* port) {
-  WCHAR* printer = LmCopyPrinterName(port);
-  const BOOL started =
-      LmStartDocUnderlying(port, printer, port->job_id, port->doc_level, port->doc_info);
-  LmFreeW(printer);
-  if (!started) {
-    return FALSE;
-  }
-  LmSetFlags(port, kLmOwnDocOpen);
-  return TRUE;
-}
-
 // The spooler's view of the job: the status bits of GetJobW, or none. A
 // watcher may drop the current node and close its printer: the port lock
 // is held while the node's handle is in use.
@@ -670,7 +658,7 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
     LmProbeDevice(port);
     return later(kSilentRest);
   }
-  if (IsUsb(port) && !LmHasFlags(port, kLmOwnDocOpen) && !OpenJobDocument(port)) {
+  if (IsUsb(port) && !LmHasFlags(port, kLmOwnDocOpen) && !LmOpenJobDocument(port)) {
     return later(kSilentPause);
   }
   if (port->job_language == kLmLanguageUnknown) {

@@ -356,6 +356,18 @@ BOOL LmEndDocUnderlying(LmPortContext* port) {
   return ok;
 }
 
+BOOL LmOpenJobDocument(LmPortContext* port) {
+  WCHAR* printer = LmCopyPrinterName(port);
+  const BOOL started =
+      LmStartDocUnderlying(port, printer, port->job_id, port->doc_level, port->doc_info);
+  LmFreeW(printer);
+  if (!started) {
+    return FALSE;
+  }
+  LmSetFlags(port, kLmOwnDocOpen);
+  return TRUE;
+}
+
 BOOL LmOpenOwnDocument(LmPortContext* port) {
   WCHAR doc_name[] = u"TARVEX Doc";
   DOC_INFO_3W info{doc_name, nullptr, nullptr, 0};
@@ -791,22 +803,6 @@ BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWO
                            doc_info);
 }
 
-namespace {
-
-BOOL OpenJobDocument(LmPortContext* port) {
-  WCHAR* printer = LmCopyPrinterName(port);
-  const BOOL started =
-      LmStartDocUnderlying(port, printer, port->job_id, port->doc_level, port->doc_info);
-  LmFreeW(printer);
-  if (!started) {
-    return FALSE;
-  }
-  LmSetFlags(port, kLmOwnDocOpen);
-  return TRUE;
-}
-
-}  // namespace
-
 BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr || written == nullptr) {
@@ -816,7 +812,7 @@ BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD writte
   if (LmIsWrappedPort(port)) {
     return LmWriteWrapped(port, data, length, written);
   }
-  if (!LmHasFlags(port, kLmOwnDocOpen) && !OpenJobDocument(port)) {
+  if (!LmHasFlags(port, kLmOwnDocOpen) && !LmOpenJobDocument(port)) {
     return FALSE;
   }
   BOOL ok = LmWriteUnderlying(port, data, length, written);
@@ -842,7 +838,7 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
   if (LmHasFlags(port, kLmOwnDocOpen)) {
     closed = LmEndDocUnderlying(port);
     LmClearFlags(port, kLmOwnDocOpen);
-  } else if (OpenJobDocument(port)) {
+  } else if (LmOpenJobDocument(port)) {
     closed = LmEndDocUnderlying(port);
     LmClearFlags(port, kLmOwnDocOpen);
   }

@@ -264,6 +264,11 @@ bool LmIsLptBidiEnabled(const WCHAR* name);
 BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level,
                           LPBYTE doc_info);
 BOOL LmEndDocUnderlying(LmPortContext* port);
+// Opens the current job's document on the port monitor with the job's own
+// identity (its id, level and DOC_INFO) and marks it open; FALSE with the
+// monitor's error when it will not start.
+BOOL LmOpenJobDocument(LmPortContext* port);
+// Opens a document of the monitor's own (its exchanges outside a job).
 BOOL LmOpenOwnDocument(LmPortContext* port);
 void LmCloseOwnDocument(LmPortContext* port);
 BOOL LmReadUnderlying(LmPortContext* port, LPBYTE buffer, DWORD length, LPDWORD read);
