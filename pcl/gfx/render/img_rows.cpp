@@ -4,6 +4,8 @@
 // the black-and-white test and the quarter turn of images on turned pages.
 #include "render/img.h"
 
+#include <platform/bitmap_format.h>
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -94,24 +96,7 @@ struct GlobalBlock {
 
 }  // namespace
 
-int img_FormatBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
+int img_FormatBits(ULONG format) { return static_cast<int>(plat::BitmapFormatBits(format)); }
 
 ULONG img_Translate(XLATEOBJ* xlate, ULONG color) {
   if (!xlate || (xlate->flXlate & XO_TRIVIAL)) return color;

@@ -418,7 +418,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
       case VERTRES:
         return so != nullptr ? so->sizlBitmap.cy : 1;
       case BITSPIXEL:
-        return so != nullptr ? static_cast<int>(FormatBits(so->iBitmapFormat)) : 1;
+        return so != nullptr ? static_cast<int>(plat::BitmapFormatBits(so->iBitmapFormat)) : 1;
       case PLANES:
         return 1;
       case LOGPIXELSX:

@@ -72,7 +72,7 @@ HDC CreateDisplayContext() {
 bool BitmapRecord(const Bitmap& bitmap, BITMAP* record) {
   SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap.surface));
   if (so == nullptr) return false;
-  const ULONG bits = FormatBits(so->iBitmapFormat);
+  const ULONG bits = plat::BitmapFormatBits(so->iBitmapFormat);
   *record = BITMAP{0,
                    so->sizlBitmap.cx,
                    so->sizlBitmap.cy,
@@ -287,7 +287,7 @@ UINT WINAPI RealizePalette(HDC hdc) {
   if (dc == nullptr) return GDI_ERROR;
   // Only a device of 8 bits or fewer per pixel has a palette to map into.
   SURFOBJ* so = dc->Target();
-  if (so == nullptr || FormatBits(so->iBitmapFormat) > 8) return 0;
+  if (so == nullptr || plat::BitmapFormatBits(so->iBitmapFormat) > 8) return 0;
   auto palette = ObjectAs<Palette>(dc->palette, OBJ_PAL);
   return palette != nullptr ? static_cast<UINT>(palette->entries.size()) : 0;
 }

@@ -18,7 +18,7 @@ bool RopUses(BYTE rop3, int which) {
 }
 
 ULONG FormatMask(ULONG format) {
-  const ULONG bits = FormatBits(format);
+  const ULONG bits = plat::BitmapFormatBits(format);
   return bits >= 32 ? 0xFFFFFFFF : (1u << bits) - 1;
 }
 

@@ -31,27 +31,8 @@ namespace {
 ResetHook g_reset([] { ResetEngine(); });
 }
 
-ULONG FormatBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
 LONG AlignedRowBytes(ULONG format, LONG width) {
-  const LONGLONG bits = static_cast<LONGLONG>(width) * FormatBits(format);
+  const LONGLONG bits = static_cast<LONGLONG>(width) * plat::BitmapFormatBits(format);
   return static_cast<LONG>(((bits + 31) / 32) * 4);
 }
 
@@ -74,14 +55,14 @@ EngPalette* PaletteOf(HPALETTE handle) {
 }
 
 HBITMAP NewBitmap(SIZEL size, ULONG format, bool top_down, LONG row_bytes, void* bits) {
-  if (FormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0 || size.cx > 0x100000 ||
+  if (plat::BitmapFormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0 || size.cx > 0x100000 ||
       size.cy > 0x100000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const LONG min_row = AlignedRowBytes(format, size.cx);
   if (row_bytes == 0) row_bytes = min_row;
-  if (row_bytes < (static_cast<LONGLONG>(size.cx) * FormatBits(format) + 7) / 8) {
+  if (row_bytes < (static_cast<LONGLONG>(size.cx) * plat::BitmapFormatBits(format) + 7) / 8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -203,7 +184,7 @@ using namespace plat::gdi;
 extern "C" {
 
 HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL size, ULONG format) {
-  if (FormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0) {
+  if (plat::BitmapFormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -8,6 +8,7 @@
 
 #include <platform/win32.h>
 #include <platform/win/gdi.h>
+#include <platform/bitmap_format.h>
 
 #include <pixman.h>
 
@@ -20,8 +21,6 @@ namespace plat::gdi {
 
 struct Device;  // a printer PDEV, in gdi_dc.h
 
-// Bits per pixel of a BMF_ format; 0 for formats without pixels here.
-ULONG FormatBits(ULONG format);
 // Row size aligned to 4 bytes.
 LONG AlignedRowBytes(ULONG format, LONG width);
 

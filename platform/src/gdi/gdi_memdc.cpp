@@ -13,27 +13,11 @@ namespace {
 // The largest bitmap a caller may ask for.
 constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;
 
-ULONG BitsOf(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    default:
-      return 32;
-  }
-}
-
 // A bitmap object over a new engine bitmap with the given palette.
 std::shared_ptr<Bitmap> MakeBitmap(SIZEL size, ULONG format, bool top_down,
                                    const EngPalette& palette) {
-  const ULONGLONG row_bytes = (static_cast<ULONGLONG>(size.cx) * BitsOf(format) + 31) / 32 * 4;
+  const ULONGLONG row_bytes =
+      (static_cast<ULONGLONG>(size.cx) * plat::BitmapFormatBits(format) + 31) / 32 * 4;
   if (size.cx <= 0 || size.cy <= 0 ||
       row_bytes * static_cast<ULONGLONG>(size.cy) > kMaxBitmapBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
