@@ -310,6 +310,9 @@ OPTITEM* FeatureModel::BuildItems(DEVMODEW* devmode, OemPrivateDevmode* part) {
     }
   }
   built_ = static_cast<WORD>(index);
+  char layout[32] = {};
+  opened_on_booklet_ =
+      GetOption("%PagePerSheet", layout, sizeof layout) && std::strcmp(layout, "Booklet") == 0;
   return items_;
 }
 

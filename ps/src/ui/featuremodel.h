@@ -340,6 +340,8 @@ class FeatureModel {
   bool states_evaluated_ = false;
   bool restoring_ = false;
   bool quiet_ = false;
+  // The core's booklet was the layout of the DEVMODE the model was built on.
+  bool opened_on_booklet_ = false;
   DevmodeValue* dmvalue_ = nullptr;
   ConfigPolicy policy_;
   PrinterDataValue* holder_ = nullptr;

@@ -364,14 +364,12 @@ HRESULT FeatureModel::EnumHideOptionsAll(LPCSTR feature, KeywordList* hidden) {
     DWORD length = 0;
     const bool finisher_off = GetCoreOption("Option3", finisher, sizeof finisher, &length) &&
                               Is(finisher, "False");
-    const bool shown = !HasFeature("QVSignature") && offered.Contains("Booklet") && !finisher_off;
-    if (!shown) {
-      hidden->Add("Booklet");
-      char current[32] = {};
-      if (GetOption("%PagePerSheet", current, sizeof current) && Is(current, "Booklet")) {
-        SetOption("%PagePerSheet", "1");
-      }
-    }
+    // Where the printer binds booklets itself the core's booklet is not
+    // offered; a document that came with it keeps it, and sees it, as its
+    // job prints it: hiding an option takes no setting away.
+    const bool shown = (!HasFeature("QVSignature") && offered.Contains("Booklet") && !finisher_off) ||
+                       (offered.Contains("Booklet") && opened_on_booklet_);
+    if (!shown) hidden->Add("Booklet");
   } else if (Is(feature, "$ColorBalanceTarget")) {
     char mode[32] = {};
     if (GetOption("QVColorMode", mode, sizeof mode) && Is(mode, "Black")) {

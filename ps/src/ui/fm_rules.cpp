@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -138,6 +139,11 @@ void FeatureModel::AppendChangeLine(LPCSTR feature, LPCSTR option, LPWSTR list, 
   WCHAR line[300] = {};
   wsprintfW(line, u"\t%s : %s\n", name, value);
   const int length = lstrlenW(line);
+  // A setting is named once: the plug-in's feature and the PPD's it stands
+  // for (stapling and the mixed-size stapling over it) change together
+  // under one name.
+  if (std::u16string_view(list, static_cast<size_t>(*used)).find(line) != std::u16string_view::npos)
+    return;
   // Lines that would not fit are left out; the box names what fits.
   if (*used + length < chars) {
     std::memcpy(list + *used, line, static_cast<size_t>(length) * sizeof(WCHAR));

@@ -92,14 +92,14 @@ BOOL CheckJobTypeAtPrint(DocEventState* state, HWND owner) {
       std::strcmp(job_type, "Normal") == 0) {
     return TRUE;
   }
+  // Without its storage device the printer keeps no job of any type: that
+  // is the one question, and a job printed normally needs no user name.
+  if (!IsHardDiskInstalled(&state->values, state->private_part))
+    return OfferNormalPrint(state, &dmvalue, owner, 23117, 23149);
   if (std::strcmp(job_type, "Secure") == 0 || std::strcmp(job_type, "Proof") == 0) {
     WCHAR user[256] = {};
     state->values.ReadSecurePrintUserName(user, sizeof user, kUserSource);
-    if (user[0] == 0 && !OfferNormalPrint(state, &dmvalue, owner, 23131, 23150)) return FALSE;
-  }
-  if (!IsHardDiskInstalled(&state->values, state->private_part) &&
-      !OfferNormalPrint(state, &dmvalue, owner, 23117, 23149)) {
-    return FALSE;
+    if (user[0] == 0) return OfferNormalPrint(state, &dmvalue, owner, 23131, 23150);
   }
   return TRUE;
 }

@@ -216,14 +216,27 @@ TEST_F(ModelTest, BookletBringsDuplexAndSpoolingAndSaysSo) {
   EXPECT_EQ(messages[0].find(u"%s"), std::u16string::npos);
 }
 
-TEST_F(ModelTest, BookletIsHiddenWhereThePpdHasItsOwnBookletFeature) {
-  // The M640xe's PPD binds booklets through QVSignature: the core's N-up
-  // booklet is left out, and a document that had it falls back to 1-up.
-  ASSERT_TRUE(model_->SetFeatureOption("%PagePerSheet", "Booklet"));
-  model_->RefreshStates();
-  EXPECT_EQ(model_->GetOptionState("%PagePerSheet", "Booklet"), OPTION_HIDDEN);
-  EXPECT_EQ(Option("%PagePerSheet"), "1");
-  EXPECT_EQ(CoreOption("%PagePerSheet"), "1");
+// The M640xe's PPD binds booklets through QVSignature: the core's N-up
+// booklet is not offered, but a document that came with it keeps it and
+// sees it, as its job prints it, without a word.
+TEST_F(ModelTest, TheCoresBookletIsOfferedOnlyToADocumentThatHasIt) {
+  const struct {
+    const char* name;
+    const char* layout;  // of the DEVMODE the model is built on
+    int state;           // of the core's booklet in the list
+  } rows[] = {
+      {"a document of one page a sheet", "1", OPTION_HIDDEN},
+      {"a booklet document", "Booklet", OPTION_NORMAL},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load("M640XE.PPD", {{"Option3", "Finisher"}, {"Option2", "HardDisk"}, {"%PagePerSheet", row.layout}});
+    model_->RefreshStates();
+    EXPECT_EQ(model_->GetOptionState("%PagePerSheet", "Booklet"), row.state);
+    EXPECT_EQ(Option("%PagePerSheet"), row.layout);
+    EXPECT_EQ(CoreOption("%PagePerSheet"), row.layout);
+    EXPECT_THAT(Messages(), IsEmpty());
+  }
 }
 
 // Settings that reach the model together past its constraints (a rule's

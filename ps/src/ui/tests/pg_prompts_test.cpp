@@ -63,8 +63,12 @@ TEST_F(PromptTest, StoredJobsWithoutUserNameOrStorageAskBeforePrintingNormally) 
       {"proof without a user name, refused", "Proof", false, true, {IDNO}, 1, "Haluatko silti", false, false},
       {"delay without a disk asks about the disk only", "Delay", false, false, {IDNO}, 1, "tallennuslaite", false,
        false},
-      {"secure, no name and no disk: two questions", "Secure", false, false, {IDYES, IDYES}, 2, "ID ei ole", true,
+      // Without the storage device no job is kept, whoever its user: the
+      // one question is the device's, its default answer cancels.
+      {"secure, no name and no disk, printed normally", "Secure", false, false, {IDYES}, 1, "tallennuslaite", true,
        false},
+      {"secure, no name and no disk, refused", "Secure", false, false, {IDNO}, 1, "tallennuslaite", false, false},
+      {"proof with a name and no disk", "Proof", true, false, {IDYES}, 1, "tallennuslaite", true, false},
       {"secure with name and disk: no question", "Secure", true, true, {}, 0, "", true, true},
   };
   for (const auto& row : rows) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,38 @@ TEST_F(GateTest, APairThePluginsOwnRulesForbidIsSettledWithoutASheet) {
   }
 }
 
+// A document the core lays out as a booklet (an application, or the print
+// command, asked for it) opens in its sheet on the booklet, and OK hands
+// back and prints the booklet, as DocumentPropertiesW without a sheet and
+// the job of the kept DEVMODE do: the sheet does not offer the core's
+// booklet where the printer binds its own, but takes none away.
+TEST_F(GateTest, ADocumentsBookletGoesThroughItsSheet) {
+  const std::vector<BYTE> kept = Saved({{"%PagePerSheet", "Booklet"}, {"Duplex", "DuplexNoTumble"}});
+  ASSERT_EQ(SettingsOf(kept)["%PagePerSheet"], "Booklet");
+  WCHAR booklet[64] = {};
+  ASSERT_GT(LoadStringW(GetFunctionModule(), 22014, booklet, 64), 0);
+  ctl::ClearMessageBoxCalls();
+  std::u16string shown;
+  const std::vector<BYTE> settled = OpenedOn(kept, [&](HWND sheet) {
+    shown = Shown(sheet, kLayoutPage, 11302);
+    Draw(sheet, "booklet-document");
+  });
+  ASSERT_FALSE(settled.empty()) << ctl::PsCoreProblem();
+  EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
+  EXPECT_EQ(shown, booklet);
+  const std::vector<BYTE> checked = Checked(kept);
+  ASSERT_FALSE(checked.empty()) << ctl::PsCoreProblem();
+  for (const std::vector<BYTE>* devmode : {&settled, &checked, &kept}) {
+    SCOPED_TRACE(devmode == &settled   ? "after the sheet"
+                 : devmode == &checked ? "from DocumentPropertiesW"
+                                       : "as kept");
+    EXPECT_EQ(SettingsOf(*devmode)["%PagePerSheet"], "Booklet");
+    const std::string job = Job(*devmode);
+    EXPECT_THAT(job, HasSubstr("@PJL SET JOBATTR=\"@NLPP=N2\"\r\n")) << "two pages a side";
+    EXPECT_THAT(job, HasSubstr("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  }
+}
+
 // Printing Preferences kept Tray 2 and stapling; the optional tray and the
 // finisher are then taken away: every new document, its job and the next
 // Printing Preferences lose what depended on them, the sheet saying so.
@@ -389,6 +422,15 @@ TEST_F(GateTest, RemovedOptionsTakeWhatDependsOnThemFromEveryDocument) {
   const std::vector<ctl::MessageBoxCall> calls = ctl::MessageBoxCalls();
   ASSERT_EQ(calls.size(), 1u) << "the notice of what changed";
   EXPECT_EQ(calls[0].text.rfind(Notice(), 0), 0u);
+  // One line for each setting that changed, and each said once.
+  std::vector<std::u16string> lines;
+  for (size_t at = Notice().size(), end = 0; at < calls[0].text.size(); at = end + 1) {
+    end = calls[0].text.find(u'\n', at);
+    if (end == std::u16string::npos) end = calls[0].text.size();
+    if (end > at) lines.push_back(calls[0].text.substr(at, end - at));
+  }
+  EXPECT_EQ(lines.size(), 2u) << "the paper source and the stapling";
+  EXPECT_EQ(std::set<std::u16string>(lines.begin(), lines.end()).size(), lines.size());
   EXPECT_NE(source, u"Tray 2");
   EXPECT_EQ(staple, u"Off");
   EXPECT_THAT(ConflictsOf(NewDocument()), ::testing::IsEmpty());
