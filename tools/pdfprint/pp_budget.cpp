@@ -44,12 +44,14 @@
 #endif
 #endif
 
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,8 +65,13 @@ constexpr char kPart = 'P';      // the part the print goes on with (int)
 constexpr char kAbort = 'A';     // the worker aborts; errno at the time (int)
 constexpr char kNoMemory = 'M';  // an allocation was refused
 constexpr char kTicks = 'T';     // the worker's tick count as it ends (ULONGLONG)
+constexpr char kDelivered = 'D';  // its job reached the printer: interrupted, not failed
 constexpr size_t kHeader = 5;
 constexpr size_t kMostPayload = 1 << 16;
+// A record goes in one write of at most PIPE_BUF bytes, which the pipe
+// never interleaves with another's: the worker's threads (and its signal
+// handlers) each send their own.
+constexpr size_t kMostRecord = PIPE_BUF;
 
 // How often the watch looks at the worker: how far past its budget a
 // worker may get, never whether it is past.
@@ -125,21 +132,18 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return pp_WriteAll(fd, {static_cast<const std::uint8_t*>(data), size}) == 0;
 }
 
-// Sends one record; safe in a signal handler for a small payload.
+// Sends one record (a payload of at most kMostRecord - kHeader bytes) in
+// one write; safe in a signal handler.
 void Send(char kind, const void* payload, size_t size) {
   char header[kHeader];
   header[0] = kind;
   const auto length = static_cast<std::uint32_t>(size);
   std::memcpy(header + 1, &length, sizeof length);
-  if (size <= 64) {
-    char record[kHeader + 64];
-    std::memcpy(record, header, kHeader);
-    if (size > 0) std::memcpy(record + kHeader, payload, size);
-    WriteAll(g_report, record, kHeader + size);
-    return;
-  }
-  if (WriteAll(g_report, header, kHeader))
-    WriteAll(g_report, static_cast<const char*>(payload), size);
+  iovec parts[2] = {{header, kHeader}, {const_cast<void*>(payload), size}};
+  ssize_t written;
+  do {
+    written = ::writev(g_report, parts, size > 0 ? 2 : 1);
+  } while (written < 0 && errno == EINTR);
 }
 
 void SendNumber(char kind, int number) { Send(kind, &number, sizeof number); }
@@ -170,7 +174,7 @@ class RelayBuffer : public std::streambuf {
 
  private:
   char kind_;
-  char buffer_[4096];
+  char buffer_[kMostRecord - kHeader];
 };
 
 // A refused allocation in the worker: the watch is told, and the worker
@@ -392,6 +396,10 @@ void pp_BudgetPart(int part) {
   if (got != 1) ::_exit(kExitFailed);
 }
 
+void pp_BudgetDelivered() {
+  if (g_report >= 0) Send(kDelivered, nullptr, 0);
+}
+
 int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostream& out,
                   std::ostream& err,
                   const std::function<int(std::ostream& out, std::ostream& err)>& print,
@@ -476,6 +484,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   bool noMemory = false;  // its memory ran out
   int abortError = -1;    // errno when it aborted
   bool garbled = false;   // it sent a record longer than any it sends
+  bool delivered = false;  // its job reached the printer
   std::string pending;    // bytes of records not yet whole
   // Takes what the worker sent within `wait` milliseconds; false at the
   // pipe's end.
@@ -520,6 +529,8 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
         if (ticks > mine) ctl::AdvanceClock(ticks - mine);
       } else if (kind == kAbort) {
         abortError = number;
+      } else if (kind == kDelivered) {
+        delivered = true;
       }
       at += kHeader + size;
     }
@@ -560,6 +571,15 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     return kExitFailed;
   }
   if (WIFEXITED(status) && !noMemory && !garbled) return WEXITSTATUS(status);
+  // A worker interrupted once its job reached the printer said so itself:
+  // the print was interrupted, not failed, and the command ends as the
+  // signal says.
+  if (const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      delivered && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return 128 + signal;
+  }
 
   const int part = watch.Part();
   const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -63,6 +63,12 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
                   const std::function<int(std::ostream& out, std::ostream& err)>& print,
                   const std::function<void()>& leftovers);
 
+// In the worker: its job has reached the printer (a port's printer has it
+// whole), so that an interruption that ends the worker now is the print's
+// interruption, not its failure: the command ends as the signal says, with
+// no line of its own. Safe in a signal handler; nothing outside a worker.
+void pp_BudgetDelivered();
+
 // In the worker: the print goes on with `part` (kPartOpening, a page
 // number, kPartFinishing); answers once the watch has taken note. Does
 // nothing outside a worker.

@@ -1,5 +1,6 @@
 #include "pp_port.h"
 
+#include "pp_budget.h"
 #include "pp_causes.h"
 #include "pp_printer.h"
 
@@ -241,34 +242,50 @@ std::string SelectedCommunity() {
 // printer's job table.
 constexpr char kFrame[] = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
 
-// What an interruption says once the job is delivered (empty before):
-// made beforehand, so that the signal's handler only writes it.
+// What an interruption says once the job is delivered: made before the
+// job goes, so that the signal's handler only writes it; whether the job
+// is delivered (the port says so the moment its printer has it whole); and
+// whether the line was said.
 char g_delivered_line[512];
 std::atomic<size_t> g_delivered_length{0};
 std::atomic<int> g_delivered_fd{STDERR_FILENO};
+std::atomic<bool> g_delivered{false};
+std::atomic<bool> g_delivered_said{false};
 
 // Ends the connection of the job going out with a reset when the command
 // is interrupted, so that the printer does not print a job cut short as a
-// whole one; once the job is delivered there is nothing to cut, and the
-// command says that the printer may still print it. Then it ends as the
-// signal would have.
+// whole one. A job the printer has whole is delivered, whether or not the
+// port has noticed yet (its last acknowledgement may have come an instant
+// before): nothing is cut, the command says that the printer may still
+// print it, and the watch is told that the print was interrupted, not
+// failed. Then it ends as the signal would have.
 void AbortAndEnd(int signal) {
+  const bool whole = ctl::AbortPortConnections();
   // Said once, whichever of the signals (a Ctrl-C, and the end of the
   // watch that it ends too) comes first.
-  const size_t length = g_delivered_length.exchange(0);
-  if (length != 0) (void)!::write(g_delivered_fd.load(), g_delivered_line, length);
-  ctl::AbortPortConnections();
+  const size_t length = g_delivered_length.load();
+  if ((whole || g_delivered.load()) && length != 0 && !g_delivered_said.exchange(true)) {
+    (void)!::write(g_delivered_fd.load(), g_delivered_line, length);
+    pp_BudgetDelivered();
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
 // While a job goes out and the command waits for it: interruptions, and
 // the end of the command that watches this one (pp_budget.h), end it as
-// AbortAndEnd says. An interruption the command's caller had ignored stays
-// ignored (a command started in the background, or under nohup).
+// AbortAndEnd says, with `line` once the job is delivered (on `fd`). An
+// interruption the command's caller had ignored stays ignored (a command
+// started in the background, or under nohup).
 class InterruptionsAbort {
  public:
-  InterruptionsAbort() {
+  InterruptionsAbort(const std::string& line, int fd) {
+    const size_t length = std::min(line.size(), sizeof g_delivered_line);
+    std::memcpy(g_delivered_line, line.data(), length);
+    g_delivered_fd = fd;
+    g_delivered = false;
+    g_delivered_said = false;
+    g_delivered_length = length;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
       saved_[i] = std::signal(kSignals[i], AbortAndEnd);
       if (saved_[i] == SIG_IGN) std::signal(kSignals[i], SIG_IGN);
@@ -284,13 +301,8 @@ class InterruptionsAbort {
   InterruptionsAbort(const InterruptionsAbort&) = delete;
   InterruptionsAbort& operator=(const InterruptionsAbort&) = delete;
 
-  // From now on an interruption says this line, on `fd`.
-  static void Delivered(const std::string& line, int fd) {
-    const size_t length = std::min(line.size(), sizeof g_delivered_line);
-    std::memcpy(g_delivered_line, line.data(), length);
-    g_delivered_fd = fd;
-    g_delivered_length = length;
-  }
+  // The port's printer has the job whole (on the port's thread).
+  static void Delivered() { g_delivered = true; }
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -653,7 +665,8 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
                 .host = ip,
                 .write_timeout = timeout,
                 .end_timeout = timeout,
-                .holds_job = [holds] { return holds->load(); }});
+                .holds_job = [holds] { return holds->load(); },
+                .delivered = [] { InterruptionsAbort::Delivered(); }});
   std::u16string printer;
   if (std::string error =
           PortPrinter(watch.printer.empty() ? kPrinterName : watch.printer, port, printer);
@@ -728,7 +741,10 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
     for (const std::string& news : manager.News(port))
       if (watch.status) watch.status("printer: " + news);
   };
-  const InterruptionsAbort interruptions;
+  const InterruptionsAbort interruptions(
+      "pdfprint: " + address +
+          ": the job was delivered; the printer may still print it (interrupted)\n",
+      watch.interruptionFd);
   auto sending = std::async(std::launch::async, [job] { return ctl::DespoolJob(job); });
   bool delivered = false;
   bool unconfirmed = false;
@@ -767,10 +783,6 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
       say_no_status();
       delivered = true;
       quiet_since = GetTickCount64();
-      InterruptionsAbort::Delivered("pdfprint: " + address +
-                                        ": the job was delivered; the printer may still print it "
-                                        "(interrupted)\n",
-                                    watch.interruptionFd);
     }
     const JobRecord record = ReadJob(job);
     if ((record.status & JOB_STATUS_COMPLETE) != 0) {

@@ -178,7 +178,8 @@ bool PeerClosed(int fd) {
 }
 
 // Every open TCP connection of a document, for an interrupted process to
-// abort (AbortPortConnections): a slot each, -1 when free.
+// abort (AbortPortConnections): a slot each, -1 when free, else twice the
+// socket, plus one once the document's end has gone out on it.
 constexpr int kConnectionSlots = 64;
 std::atomic<int> g_connections[kConnectionSlots] = {};
 const bool g_connections_free = [] {
@@ -189,14 +190,23 @@ const bool g_connections_free = [] {
 void KeepConnection(int fd) {
   for (auto& slot : g_connections) {
     int expected = -1;
-    if (slot.compare_exchange_strong(expected, fd)) return;
+    if (slot.compare_exchange_strong(expected, fd * 2)) return;
+  }
+}
+
+void NoteEndSent(int fd) {
+  for (auto& slot : g_connections) {
+    int expected = fd * 2;
+    if (slot.compare_exchange_strong(expected, fd * 2 + 1)) return;
   }
 }
 
 void ForgetConnection(int fd) {
   for (auto& slot : g_connections) {
-    int expected = fd;
-    if (slot.compare_exchange_strong(expected, -1)) return;
+    for (const int kept : {fd * 2, fd * 2 + 1}) {
+      int expected = kept;
+      if (slot.compare_exchange_strong(expected, -1)) return;
+    }
   }
 }
 
@@ -507,6 +517,7 @@ BOOL CloseDocument(OpenedPort* port) {
   bool whole = !port->dropped && !port->stalled;
   if (port->tcp && whole) {
     const bool end_sent = ::shutdown(port->fd, SHUT_WR) == 0;
+    if (end_sent) NoteEndSent(port->fd);
     NoteTaking(port);
     char sink[512];
     // Bytes of the job its side has not acknowledged (the job's end, once
@@ -557,6 +568,11 @@ BOOL CloseDocument(OpenedPort* port) {
   }
   if (port->tcp && !whole) {
     Abort(port->fd);
+  }
+  // Delivered: said before the connection is forgotten, so that an
+  // interruption from now on finds the job either here or there.
+  if (port->tcp && whole && port->setup.delivered) {
+    port->setup.delivered();
   }
   const bool dropped = port->dropped;
   if (port->tcp) {
@@ -780,11 +796,21 @@ std::vector<std::string> PortCalls(const std::u16string& port) {
 
 int OpenPortDocuments() { return g_open_documents.load(); }
 
-void AbortPortConnections() {
+bool AbortPortConnections() {
+  bool delivered = false;
   for (auto& slot : g_connections) {
-    const int fd = slot.load();
-    if (fd >= 0) Abort(fd);
+    const int kept = slot.load();
+    if (kept < 0) continue;
+    const int fd = kept / 2;
+    // Every byte and the end acknowledged: the printer has the document,
+    // and a reset would only take from it what it has not read yet.
+    if (kept % 2 == 1 && Unacknowledged(fd) == 0) {
+      delivered = true;
+    } else {
+      Abort(fd);
+    }
   }
+  return delivered;
 }
 
 std::string PortBytes(const std::u16string& port, size_t count) {

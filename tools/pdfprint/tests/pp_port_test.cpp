@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -1332,18 +1334,52 @@ TEST_F(PortCommandTest, ADamagedStoreOfTheRootIsNamedAndPutRight) {
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
 }
 
-// The command as a user runs it, interrupted once the printer has the job
-// and holds it (Ctrl-C while the command waits for it printed): one line
-// says that the job was delivered and the printer may still print it, and
-// the command ends as the signal says; the printer has the job whole. Run
-// with the interruption ignored (in the background, under nohup), the
-// command goes on and the job ends printed.
+// Waits until `done` holds, or a minute on the host's clock has passed (a
+// guard against a command that never comes, not a verdict).
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The command as a user runs it, interrupted from the moment the printer
+// has the job whole: at once (its last acknowledgement just in), or while
+// the printer holds it and the command waits for it printed; by Ctrl-C to
+// the command and its worker, or a signal to either of them alone. One
+// line says that the job was delivered and the printer may still print it,
+// and the command ends as the signal says (the status of an interrupted
+// print, never that of a failed one); the printer has the job whole, its
+// connection ended in order. Run with the interruption ignored (in the
+// background, under nohup), the command goes on and the job ends printed.
 TEST_F(PortCommandTest, AnInterruptionOnceTheJobIsDeliveredSaysSo) {
   const std::filesystem::path root = Root() / "program-root";
   ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
   const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
-  for (const bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGINT ignored" : "SIGINT");
+  enum class To { kBoth, kCommand, kWorker };
+  enum class When { kWhole, kHeld };
+  const struct Row {
+    const char* name;
+    int signal;
+    To to;
+    When when;
+    bool ignored = false;
+  } rows[] = {
+      {"Ctrl-C as the printer has the job whole", SIGINT, To::kBoth, When::kWhole},
+      {"SIGTERM to the worker as the printer has the job whole", SIGTERM, To::kWorker,
+       When::kWhole},
+      {"Ctrl-C while the printer holds the job", SIGINT, To::kBoth, When::kHeld},
+      {"SIGHUP while the printer holds the job", SIGHUP, To::kBoth, When::kHeld},
+      {"SIGTERM to the worker alone while the printer holds the job", SIGTERM, To::kWorker,
+       When::kHeld},
+      {"SIGTERM to the command alone while the printer holds the job", SIGTERM, To::kCommand,
+       When::kHeld},
+      {"Ctrl-C ignored while the printer holds the job", SIGINT, To::kBoth, When::kHeld, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     vorn::testing::PrinterSimulator printer;
     printer.SnmpDeviceIdAt(kDeviceIdOid);
     printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
@@ -1352,60 +1388,80 @@ TEST_F(PortCommandTest, AnInterruptionOnceTheJobIsDeliveredSaysSo) {
     // Held at the printer once it has the job: a line the command says
     // only once the job is delivered. Interrupted, it is held for good;
     // else released after three looks.
-    printer.AfterJob(0, {{.looks = ignored ? 3u : 100000u, .row = 3}});
+    printer.AfterJob(0, {{.looks = row.ignored ? 3u : 100000u, .row = 3}});
     PointMonitorAt(printer.SnmpPort());
-    const std::filesystem::path said = Root() / (ignored ? "ignored.txt" : "interrupted.txt");
+    const std::filesystem::path said = Root() / "said.txt";
+    std::filesystem::remove(said);
+    const char* name = row.signal == SIGINT ? "INT" : row.signal == SIGHUP ? "HUP" : "TERM";
     const std::string command =
-        std::string(ignored ? "trap '' INT; " : "") + "exec env VORN_MODULE_DIR='" +
-        VORN_MODULE_DIR + "' '" + VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" +
-        root.string() + "' --port 127.0.0.1:" + std::to_string(printer.Port()) + " '" + pdf +
-        "' >/dev/null 2>'" + said.string() + "'";
+        std::string(row.ignored ? "trap '' " + std::string(name) + "; " : "") +
+        "exec env VORN_MODULE_DIR='" + VORN_MODULE_DIR + "' '" + VORN_BINARY_DIR +
+        "/tools/pdfprint/pdfprint' --sysroot '" + root.string() + "' --port 127.0.0.1:" +
+        std::to_string(printer.Port()) + " '" + pdf + "' >/dev/null 2>'" + said.string() + "'";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    // A group of its own, as a shell's job, and Ctrl-C's default action
-    // whatever the test's own is (a test run in the background ignores it).
+    // A group of its own, as a shell's job, and the signal's default action
+    // whatever the test's own is (a test run in the background ignores
+    // Ctrl-C).
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, row.signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ),
               0);
     posix_spawnattr_destroy(&attributes);
-    // Until the command says the job is held (a guard against a command
-    // that never comes, not a verdict).
     auto text = [&] { return Read(said.string()); };
-    for (int waited = 0; text().find("printer: job held") == std::string::npos && waited < 120000;
-         waited += 10)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(text().find("printer: job held at the printer\n"), std::string::npos) << text();
-    // Ctrl-C: the command and its worker alike.
-    ::kill(-pid, SIGINT);
+    // The command's worker, which sends the job.
+    pid_t worker = 0;
+    const std::string children =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (row.when == When::kWhole) {
+      // The printer has read the job to its end: it has acknowledged every
+      // byte and the end, and the command may not have seen it yet.
+      ASSERT_TRUE(WaitUntil([&] {
+        if (worker == 0) std::ifstream(children) >> worker;
+        return !printer.Jobs().empty();
+      }));
+    } else {
+      ASSERT_TRUE(WaitUntil([&] {
+        if (worker == 0) std::ifstream(children) >> worker;
+        return text().find("printer: job held") != std::string::npos;
+      })) << text();
+    }
+    ASSERT_NE(worker, 0);
+    if (row.to == To::kBoth) ::kill(-pid, row.signal);
+    if (row.to == To::kCommand) ::kill(pid, row.signal);
+    if (row.to == To::kWorker) ::kill(worker, row.signal);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const std::string line =
         ": the job was delivered; the printer may still print it (interrupted)\n";
-    if (ignored) {
+    if (row.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text();
       EXPECT_NE(text().find("printer: toner 100 %"), std::string::npos) << text();
       EXPECT_EQ(text().find(line), std::string::npos) << text();
     } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << text();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status << text();
       // The worker says it as it ends, maybe after the command it ran under.
-      for (int waited = 0; text().find(line) == std::string::npos && waited < 60000; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_NE(text().find(line), std::string::npos) << text();
+      EXPECT_TRUE(WaitUntil([&] { return text().find(line) != std::string::npos; })) << text();
       EXPECT_EQ(text().find(line), text().rfind(line)) << "one line";
+      // Nothing else of the command's own: no line of a failed print.
+      EXPECT_EQ(text().find("pdfprint: "), text().rfind("pdfprint: ")) << text();
     }
     EXPECT_EQ(text().find("the print stopped"), std::string::npos) << text();
+    EXPECT_EQ(text().find("cannot be printed"), std::string::npos) << text();
     const std::string kept = printer.AwaitJob(0);
     const std::string head = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
     EXPECT_EQ(kept.compare(0, head.size(), head), 0) << kept.substr(0, 60);
     EXPECT_EQ(JobProblems(std::vector<std::uint8_t>(kept.begin(), kept.end())),
               std::vector<std::string>{});
+    EXPECT_EQ(printer.Ends(), std::vector<std::string>{"closed"});
+    // Once the worker is gone (the command may end first).
+    WaitUntil([&] { return ::kill(worker, 0) != 0; });
   }
 }
 

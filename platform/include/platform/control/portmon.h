@@ -40,7 +40,9 @@ namespace ctl {
 // IOCTL_PAR_QUERY_DEVICE_ID (the two length bytes first, big-endian);
 // empty: the call fails with ERROR_NOT_SUPPORTED. `device_id_source`, when
 // set, is asked instead at each call (a printer simulator's current device
-// ID). Port names compare without regard to case.
+// ID). `delivered`, when set, is called on the port's thread as the
+// peer is found to have the document whole, before EndDocPort returns.
+// Port names compare without regard to case.
 struct PortSetup {
   std::u16string name{};
   std::filesystem::path file{};
@@ -52,6 +54,7 @@ struct PortSetup {
   DWORD write_timeout = 90000;
   DWORD end_timeout = 90000;
   std::function<bool()> holds_job{};
+  std::function<void()> delivered{};
 };
 VORN_API void AddPort(const PortSetup& setup);
 
@@ -79,9 +82,12 @@ VORN_API std::string PortBytes(const std::u16string& port, size_t count = SIZE_M
 VORN_API int OpenPortDocuments();
 // Has every open TCP connection of a document end with a reset when it is
 // closed, or when the process ends: what an interrupted sender calls for,
-// so that the printer does not take a job cut short for a whole one. Safe
-// in a signal handler.
-VORN_API void AbortPortConnections();
+// so that the printer does not take a job cut short for a whole one. A
+// connection whose peer has acknowledged every byte and the document's
+// end has the job whole, whether or not its document has noticed yet: it
+// is left to end in order, and the answer is true. Safe in a signal
+// handler.
+VORN_API bool AbortPortConnections();
 
 // Starts of the socket library (WSAStartup) not yet matched by WSACleanup.
 VORN_API int SocketLibraryStarts();
