@@ -39,7 +39,9 @@ std::vector<unsigned> PageSources(const std::string& job) {
 
 // Whether a job of either driver feeds every page from Tray 2.
 bool FromTray2(bool postscript, const std::string& job) {
-  if (postscript) return job.find("%%BeginFeature: *InputSlot Tray2\n") != std::string::npos;
+  if (postscript)
+    return job.find("%%BeginFeature: *InputSlot Tray2\n<</ManualFeed false /MediaPosition 2>> "
+                    "setpagedevice") != std::string::npos;
   const std::vector<unsigned> sources = PageSources(job);
   return !sources.empty() &&
          std::all_of(sources.begin(), sources.end(), [](unsigned s) { return s == kTray2Source; });
