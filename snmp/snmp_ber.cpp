@@ -63,12 +63,24 @@ size_t IntegerContentSize(LONG value) {
   return n;
 }
 
+// The unsigned application types (Counter, Gauge, TimeTicks): 0 to 2^32 - 1,
+// written as non-negative integers (five bytes from 2^31 up).
+bool IsUnsignedTag(BYTE tag) {
+  return tag == LM_BER_COUNTER || tag == LM_BER_GAUGE || tag == LM_BER_TIMETICKS;
+}
+
+// The content bytes of a value of an integer type, its 32 bits in `value`.
+size_t ValueContentSize(BYTE tag, LONG value) {
+  if (IsUnsignedTag(tag) && value < 0) return 5;
+  return IntegerContentSize(value);
+}
+
 void LmBerPutInteger(Writer& w, BYTE tag, LONG value) {
-  size_t n = IntegerContentSize(value);
+  size_t n = ValueContentSize(tag, value);
   w.Byte(tag);
   LmBerPutLength(w, n);
   auto v = static_cast<DWORD>(value);
-  for (size_t i = n; i > 0; --i) w.Byte(static_cast<BYTE>(v >> ((i - 1) * 8)));
+  for (size_t i = n; i > 0; --i) w.Byte(i > 4 ? BYTE{0} : static_cast<BYTE>(v >> ((i - 1) * 8)));
 }
 
 void LmBerPutOctetString(Writer& w, BYTE tag, const BYTE* data, size_t n) {
@@ -138,7 +150,7 @@ LONG ValueInteger(const LmSnmpVarbind& vb) {
 }
 
 size_t ValueFull(const LmSnmpVarbind& vb) {
-  if (IsIntegerTag(vb.value_type)) return Full(IntegerContentSize(ValueInteger(vb)));
+  if (IsIntegerTag(vb.value_type)) return Full(ValueContentSize(vb.value_type, ValueInteger(vb)));
   if (IsBytesTag(vb.value_type))
     return Full(vb.value_length > LM_SNMP_MAX_VALUE ? LM_SNMP_MAX_VALUE : vb.value_length);
   if (vb.value_type == LM_BER_OID) {
@@ -257,15 +269,16 @@ bool LmBerGetTag(Reader& r, BYTE* tag) {
   return true;
 }
 
-// Short form, or 0x81 / 0x82 with one or two bytes; the length must fit in
-// what is left of the enclosing element.
+// Short form, or the long form in one to four bytes (0x81 to 0x84; some
+// agents always write four); the length must fit in what is left of the
+// enclosing element. The indefinite form (0x80) is not SNMP's.
 bool LmBerGetLength(Reader& r, size_t* length) {
   if (r.Left() < 1) return false;
   BYTE b = r.data[r.pos++];
   size_t n = 0;
   if (b < 0x80) {
     n = b;
-  } else if (b == 0x81 || b == 0x82) {
+  } else if (b >= 0x81 && b <= 0x84) {
     size_t count = b & 0x7F;
     if (r.Left() < count) return false;
     for (size_t i = 0; i < count; ++i) n = (n << 8) | r.data[r.pos++];
@@ -292,20 +305,35 @@ bool Expect(Reader& r, BYTE want, Reader* inner) {
   return Element(r, &tag, inner) && tag == want;
 }
 
-// An integer has one to four content bytes: none is no number at all
-// (not 0), five or more would not fit.
-bool IntegerContent(const Reader& c, LONG* value) {
-  if (c.size == 0 || c.size > 4) return false;
-  DWORD v = 0;
-  if (c.size > 0 && (c.data[0] & 0x80) != 0) v = 0xFFFFFFFFu;
-  for (size_t i = 0; i < c.size; ++i) v = (v << 8) | c.data[i];
+// The 32 bits of a value of an integer type, read as BER writes it: an
+// INTEGER in two's complement (-2^31 to 2^31 - 1), an unsigned type (tag)
+// from 0 to 2^32 - 1, five bytes from 2^31 up (a zero byte first), in any
+// number of bytes that leading sign bytes make longer. Four bytes or fewer
+// are taken as they come, so that an unsigned value written without its
+// zero byte still reads. No content is no number at all (not 0), and a
+// value past its type's range (a negative unsigned one among them) none
+// either.
+bool IntegerContent(const Reader& c, BYTE tag, LONG* value) {
+  if (c.size == 0) return false;
+  const bool negative = (c.data[0] & 0x80) != 0;
+  const size_t extra = c.size > 4 ? c.size - 4 : 0;
+  if (extra != 0) {
+    if (negative && IsUnsignedTag(tag)) return false;
+    for (size_t i = 0; i < extra; ++i) {
+      if (c.data[i] != (negative ? 0xFF : 0x00)) return false;
+    }
+    // A signed value keeps its sign in its last four bytes.
+    if (!IsUnsignedTag(tag) && ((c.data[extra] & 0x80) != 0) != negative) return false;
+  }
+  DWORD v = negative && extra == 0 ? 0xFFFFFFFFu : 0;
+  for (size_t i = extra; i < c.size; ++i) v = (v << 8) | c.data[i];
   *value = static_cast<LONG>(v);
   return true;
 }
 
 bool LmBerGetInteger(Reader& r, BYTE want, LONG* value) {
   Reader c{nullptr, 0};
-  return Expect(r, want, &c) && IntegerContent(c, value);
+  return Expect(r, want, &c) && IntegerContent(c, want, value);
 }
 
 bool OidContent(const Reader& c, DWORD* arcs, size_t max_arcs, size_t* count) {
@@ -351,7 +379,7 @@ bool LmBerGetVarbind(Reader& r, LmSnmpVarbind* vb) {
   vb->value_type = tag;
   if (IsIntegerTag(tag)) {
     LONG v = 0;
-    if (!IntegerContent(c, &v)) return false;
+    if (!IntegerContent(c, tag, &v)) return false;
     std::memcpy(vb->value, &v, sizeof v);
     vb->value_length = 4;
   } else if (IsBytesTag(tag)) {

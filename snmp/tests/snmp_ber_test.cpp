@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,6 +125,22 @@ Bytes Varbind(const Bytes& value) {
   return BerTlv(0x30, Concat({{0x06, 0x03, 0x2B, 0x06, 0x01}, value}));
 }
 
+// A request carrying an unsigned value of 2^31 or more writes it as a
+// non-negative integer: a zero byte, then its four bytes.
+TEST(LmBerEncode, UnsignedValuesFromTwoToTheThirtyFirstTakeFiveBytes) {
+  for (const BYTE type : {LM_BER_COUNTER, LM_BER_GAUGE, LM_BER_TIMETICKS}) {
+    auto m = RequestOf("public", LM_SNMP_SET, 1, "1.3.6.1", type, 4);
+    const DWORD value = 0x80000001u;
+    std::memcpy(m->varbinds[0].value, &value, 4);
+    const Bytes out = Encode(*m);
+    const Bytes want = {type, 0x05, 0x00, 0x80, 0x00, 0x00, 0x01};
+    ASSERT_GE(out.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), out.end() - want.size())) << int(type);
+    // The lengths around it count the fifth byte.
+    EXPECT_EQ(out.size() - 2, out[1]);
+  }
+}
+
 TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
   struct Case {
     const char* name;
@@ -132,11 +149,28 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
     LONG integer;
     std::string bytes;
   };
+  // The unsigned types reach 2^32 - 1: from 2^31 up in five bytes, a zero
+  // byte first (an agent up 248 days and more, a counter past half its
+  // range); their 32 bits are kept as they are.
+  const auto bits = [](DWORD v) { return static_cast<LONG>(v); };
   const std::vector<Case> cases = {
       {"integer -2", {0x02, 0x01, 0xFE}, LM_BER_INTEGER, -2, ""},
       {"gauge in four bytes", {0x42, 0x04, 0x7F, 0xFF, 0xFF, 0xFF}, LM_BER_GAUGE, 0x7FFFFFFF, ""},
       {"timeticks", {0x43, 0x02, 0x01, 0x00}, LM_BER_TIMETICKS, 256, ""},
+      {"timeticks of 2^31 in five bytes", {0x43, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00},
+       LM_BER_TIMETICKS, bits(0x80000000u), ""},
+      {"counter of 2^32 - 1 in five bytes", {0x41, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+       LM_BER_COUNTER, bits(0xFFFFFFFFu), ""},
+      {"gauge of 2^31 + 5 in five bytes", {0x42, 0x05, 0x00, 0x80, 0x00, 0x00, 0x05}, LM_BER_GAUGE,
+       bits(0x80000005u), ""},
+      {"timeticks written without the zero byte", {0x43, 0x04, 0x80, 0x00, 0x00, 0x01},
+       LM_BER_TIMETICKS, bits(0x80000001u), ""},
+      {"gauge with a redundant zero byte", {0x42, 0x03, 0x00, 0x00, 0x05}, LM_BER_GAUGE, 5, ""},
+      {"integer -2 with redundant sign bytes", {0x02, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
+       LM_BER_INTEGER, -2, ""},
       {"octet string", {0x04, 0x03, 'a', 'b', 'c'}, LM_BER_OCTET_STRING, 0, "abc"},
+      {"octet string with a four-byte length", {0x04, 0x84, 0x00, 0x00, 0x00, 0x03, 'a', 'b', 'c'},
+       LM_BER_OCTET_STRING, 0, "abc"},
       {"null", {0x05, 0x00}, LM_BER_NULL, 0, ""},
   };
   for (const Case& c : cases) {
@@ -193,7 +227,7 @@ TEST(LmBerDecode, DropsMalformedDatagrams) {
       {"empty", {}},
       {"length past the end", Concat({{0x30, 0x7F}, Bytes(good.begin() + 2, good.end())})},
       {"long length past the end", {0x30, 0x82, 0x10, 0x00, 0x02, 0x01, 0x00}},
-      {"length with three bytes", {0x30, 0x83, 0x00, 0x00, 0x03, 0x02, 0x01, 0x00}},
+      {"length in five bytes", {0x30, 0x85, 0x00, 0x00, 0x00, 0x00, 0x03, 0x02, 0x01, 0x00}},
       {"indefinite length", {0x30, 0x80, 0x02, 0x01, 0x00, 0x00, 0x00}},
       {"high tag number", {0x3F, 0x01, 0x00}},
       {"wrong message tag", Concat({{0x31}, Bytes(good.begin() + 1, good.end())})},
@@ -204,8 +238,12 @@ TEST(LmBerDecode, DropsMalformedDatagrams) {
       {"request id without content", Concat({{0x30, 0x18, 0x02, 0x01, 0x00, 0x04, 0x01, 'p', 0xA2, 0x10, 0x02, 0x00,
                                                0x02, 0x01, 0x00, 0x02, 0x01, 0x00},
                                               Varbind({0x05, 0x00})})},
-      {"integer with five bytes", Reply(7, Varbind({0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}))},
-      {"counter above the signed range", Reply(7, Varbind({0x41, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}))},
+      {"integer above the signed range", Reply(7, Varbind({0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}))},
+      {"integer below the signed range", Reply(7, Varbind({0x02, 0x05, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}))},
+      {"counter past 32 bits", Reply(7, Varbind({0x41, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}))},
+      {"timeticks past 32 bits behind zero bytes",
+       Reply(7, Varbind({0x43, 0x07, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}))},
+      {"negative gauge in five bytes", Reply(7, Varbind({0x42, 0x05, 0xFF, 0x80, 0x00, 0x00, 0x00}))},
       {"null with content", Reply(7, Varbind({0x05, 0x01, 0x00}))},
       {"unknown value tag", Reply(7, Varbind({0x09, 0x00}))},
       {"31 varbinds", Reply(7, many_varbinds)},
