@@ -175,7 +175,7 @@ sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
 	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS) && rm -rf $(SHEETS_DIR)/filled
 	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
-	  --gtest_filter='SheetWalkTest.*:SheetAnswersTest.TheBookletDialogsCount*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
+	  --gtest_filter='SheetWalkTest.*:SheetAnswersTest.TheBookletDialogsCount*:SheetOrdersTest.ABookletIsNotOffered*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
 	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-pcl.log | tee -a $(WALK_FINDINGS)
 	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
 	  --gtest_filter='PsSheetWalkTest.*' > $(SHEETS_DIR)/walk-ps.log 2>&1 || \

@@ -198,8 +198,14 @@ const ValueOption kValueOptions[] = {
        o.layout = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"binding", 0, "SIDE", "the side of the page that is bound", "PostScript: left or right, of a booklet",
-     "none", kBoth, kBinding,
+    {"binding", 0, "SIDE",
+     "the side the pages are bound on. A booklet's spine: left reads left to right, right reads "
+     "right to left. A 2-sided job's sheets flip on the paper's edge that side lies along (portrait "
+     "pages one, four or sixteen a sheet: left and right the long edge, top and bottom the short "
+     "edge; landscape, or two, eight or 32 a sheet, the other way round); a --duplex of the other "
+     "edge is refused. PCL XL: also the side of the binding margin",
+     "a booklet: left or right; PostScript: a booklet or a 2-sided job",
+     "none: a booklet reads left to right, a 2-sided job flips as --duplex says", kBoth, kBinding,
      [](PrintOptions& o, std::string_view, int n) {
        o.binding = static_cast<std::uint16_t>(n);
        return true;

@@ -124,8 +124,14 @@ const char16_t* FormName(short paper) {
 }
 
 bool NeedsPrivateSettings(const PrintOptions& options) {
-  return options.binding || options.nup || options.colorMode || options.compression ||
-         options.tray || options.layout;
+  return options.nup || options.colorMode || options.compression || options.tray || options.layout;
+}
+
+// Whether the driver's rules speak of an option given: those are settled
+// with the printer's settings (pp_SettleOptions).
+bool NeedsSettling(const PrintOptions& options) {
+  return options.paper || options.duplex || options.tray || options.nup || options.layout ||
+         options.binding || options.colorMode;
 }
 
 // The settings manager as the driver loads it, from the driver directory.
@@ -171,7 +177,10 @@ class SettingsManager {
   PFN_dma_GetValue get_ = nullptr;
 };
 
-std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
+}  // namespace
+
+std::string pp_SetDriverSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
+  if (!NeedsPrivateSettings(options)) return {};
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
     return "the printer driver gave no settings of its own, so --binding, --nup, --color, "
            "--compression, --tray and --layout cannot be applied";
@@ -181,21 +190,17 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
   auto settings = std::make_unique<SettingsBuffer>();
   std::memset(settings.get(), 0, sizeof(SettingsBuffer));
   std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
   struct Write {
     bool wanted;
     WORD id;
     WORD value;
     const char* option;
   };
-  const WORD nup = options.nup.value_or(1);
   const Write writes[] = {
-      {options.nup.has_value(), DDMID_PAGES_PER_SHEET, nup, "--nup"},
+      {options.nup.has_value(), DDMID_PAGES_PER_SHEET, options.nup.value_or(1), "--nup"},
       {options.colorMode.has_value(), DDMID_COLOR_MODE, options.colorMode.value_or(0), "--color"},
       {options.compression.has_value(), DDMID_IMAGE_COMPRESSION, options.compression.value_or(0),
        "--compression"},
-      {options.binding.has_value(), DDMID_BINDING_EDGE,
-       pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
       {options.layout.has_value(), DDMID_LAYOUT, options.layout.value_or(0), "--layout"},
       {options.tray.has_value(), DDMID_PAPER_SOURCE, static_cast<WORD>(options.tray.value_or(0)),
        "--tray"},
@@ -209,6 +214,8 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
   std::memcpy(devmode.data(), settings.get(), SETTINGS_DEVMODE_SIZE);
   return {};
 }
+
+namespace {
 
 }  // namespace
 
@@ -792,20 +799,19 @@ std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode
     devmode = SpoolerDevmode(printer.handle);
     if (devmode.empty()) return "the printer has no default settings";
   }
-  // The driver's constraint rules decide on the options first: a forbidden
-  // combination is refused, automatic changes are taken as the driver's
-  // own property sheets take them.
-  PrintOptions options = asked;
-  if (std::string error = pp_SettleOptionRules(printer.handle, devmode, options); !error.empty()) {
-    if (byRules != nullptr) *byRules = true;
-    return error;
-  }
-  pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
-  if (NeedsPrivateSettings(options)) {
-    if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;
+  if (size >= static_cast<LONG>(SETTINGS_DEVMODE_SIZE) && NeedsSettling(asked)) {
+    // The options and the printer's settings settled together, as the
+    // driver's own settling does it, and carried whole.
+    if (std::string error = pp_SettleOptions(printer.handle, asked, devmode, byRules);
+        !error.empty())
+      return error;
+  } else {
+    pp_SetPublicFields(asked, *reinterpret_cast<DEVMODEW*>(devmode.data()));
+    if (std::string error = pp_SetDriverSettings(asked, devmode); !error.empty()) return error;
   }
   if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
-    // The driver checks the whole set and settles what does not go together.
+    // The driver checks the whole set; settled, it has nothing left to
+    // decide.
     std::vector<BYTE> merged(devmode.size(), 0);
     if (DocumentPropertiesW(
             nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
@@ -825,6 +831,34 @@ WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet) {
   const bool turned = pagesPerSheet == 2 || pagesPerSheet == 8 || pagesPerSheet == 32;
   const int column = (orientation == DMORIENT_LANDSCAPE ? 2 : 0) + (turned ? 1 : 0);
   return kEdges[position - 1][column];
+}
+
+short pp_FlipEdge(WORD position, short orientation, WORD pagesPerSheet) {
+  if (position < 1 || position > 4) return 0;
+  const bool turned = pagesPerSheet == 2 || pagesPerSheet == 8 || pagesPerSheet == 32;
+  const bool across = (orientation == DMORIENT_LANDSCAPE) != turned;
+  // Position codes 3 and 4 are the pages' left and right sides.
+  const bool sideways = position == 3 || position == 4;
+  return sideways != across ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+}
+
+std::string pp_BindingRefusal(const PrintOptions& options, bool booklet, short flip) {
+  if (!options.binding) return {};
+  static constexpr const char* kSides[] = {"", "bottom", "top", "left", "right"};
+  const auto duplex = [](short sides) {
+    return sides == DMDUP_VERTICAL ? "long" : sides == DMDUP_HORIZONTAL ? "short" : "off";
+  };
+  const WORD side = *options.binding;
+  const std::string named = std::string("--binding ") + (side <= 4 ? kSides[side] : "");
+  // Position codes 1 and 2: the bottom and the top.
+  if (booklet && (side == 1 || side == 2))
+    return named + " conflicts with --layout booklet: a booklet is bound on the left or the right";
+  if (!booklet && flip != 0 && options.duplex && *options.duplex != DMDUP_SIMPLEX &&
+      *options.duplex != flip)
+    return named + " conflicts with --duplex " + duplex(*options.duplex) +
+           ": pages bound there turn on the sheet's " + duplex(flip) + " edge (--duplex " +
+           duplex(flip) + ")";
+  return {};
 }
 
 std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,

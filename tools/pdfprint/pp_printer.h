@@ -126,19 +126,43 @@ class DriverUiHold {
 std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
                            bool* byRules = nullptr);
 
-// Checks the options the driver's constraint rules speak of (paper, duplex,
-// tray, pages per sheet, layout), in that order, each against the printer's
-// settings in `devmode` with the options before it applied. A combination
-// the rules forbid, or on which the driver would ask, is refused with one
-// line naming the conflict; the driver's automatic changes (silent or with
-// a notice) are taken into `options`. Answers an error line, or empty.
-std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmode,
-                                 PrintOptions& options);
+// The options written into the printer's settings in `devmode` (the
+// DEVMODE a new document gets) all at once, then settled by the driver's
+// own settling with the options chosen (cns_SettleJob): no option yields to
+// the printer's settings, leaving a value takes back what the driver's
+// rules changed on entering it, and the printer's settings the rules forbid
+// with the options give way. What it makes is carried whole into `devmode`.
+// --binding is the side a booklet is bound on (left or right), else the
+// binding margin's side and, for a 2-sided job, the edge its sheets flip
+// on. A combination the rules forbid is refused with one line naming the
+// fewest of the options that make it and what they conflict with
+// (*byRules set). Answers an error line, or empty.
+std::string pp_SettleOptions(HANDLE printer, const PrintOptions& options,
+                             std::vector<BYTE>& devmode, bool* byRules = nullptr);
+
+// Writes the driver's own settings the options ask for (pages per sheet,
+// colour mode, compression, layout, paper source) into the private part of
+// `devmode` through the settings manager. Answers an error line, or empty.
+std::string pp_SetDriverSettings(const PrintOptions& options, std::vector<BYTE>& devmode);
 
 // The value of the binding-edge setting for a binding side (position code
 // 1 bottom, 2 top, 3 left, 4 right) on a page of this orientation printed
 // this many pages per sheet; 0 for an unknown code.
 WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet);
+
+// The edge the sheets of a 2-sided job flip on when its pages are bound on
+// that side (position code as above): the sheet's long edge
+// (DMDUP_VERTICAL) when that side of the pages, as they lie on the sheet,
+// runs along a long edge of the paper, else the short edge
+// (DMDUP_HORIZONTAL). Pages lie across the paper in landscape and when the
+// sheet turns them (2, 8 or 32 per sheet), not both. 0 for an unknown code.
+short pp_FlipEdge(WORD position, short orientation, WORD pagesPerSheet);
+
+// The line --binding is refused with on a job of this layout whose sheets
+// flip on `flip` (0: a 1-sided job): a booklet bound at the top or the
+// bottom, or a --duplex given that flips on the other edge. Empty when the
+// binding side goes with the job.
+std::string pp_BindingRefusal(const PrintOptions& options, bool booklet, short flip);
 
 // A job's settings transfer file, in the root's temporary folder, as the
 // user interface makes one: held (locked) while its print lives, so that a

@@ -46,7 +46,7 @@ constexpr char kProduct[] = "Color Laser M640xe";
 
 // The command's layouts and binding sides (their codes in PrintOptions).
 constexpr std::uint16_t kLayoutNormal = 0, kLayoutBooklet = 2;
-constexpr std::uint16_t kBindingLeft = 3, kBindingRight = 4;
+constexpr std::uint16_t kBindingRight = 4;
 
 // The command's pages per sheet that the core lays out itself (its 6 and
 // 9 the command does not offer; 8 and 32 the core has not).
@@ -341,12 +341,6 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
     return "--nup cannot go with --layout booklet: a booklet has two pages a side";
   if (booklet && options.duplex == DMDUP_SIMPLEX)
     return "--duplex off cannot go with --layout booklet: a booklet is printed on both sides";
-  if (options.binding && !booklet)
-    return "--binding on the PostScript road is the side a booklet is bound on: it goes with "
-           "--layout booklet";
-  if (options.binding && *options.binding != kBindingLeft && *options.binding != kBindingRight)
-    return "--binding top and bottom are not offered on the PostScript road: a booklet is bound "
-           "on the left or the right";
   return {};
 }
 
@@ -431,6 +425,28 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
                                      std::to_string(*options.nup)))
     return "--nup " + std::to_string(*options.nup) +
            ": the PostScript driver's settings have no such pages per sheet";
+  // --binding: the side a booklet is bound on, else the edge a 2-sided
+  // job's sheets flip on. The driver has no binding margin: on a 1-sided
+  // job it would bind nothing.
+  if (options.binding) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    const bool booklet = options.layout == kLayoutBooklet;
+    const bool twoSided = !booklet && dm->dmDuplex != DMDUP_SIMPLEX && dm->dmDuplex != 0;
+    const short flip =
+        twoSided ? pp_FlipEdge(*options.binding, dm->dmOrientation, options.nup.value_or(1)) : 0;
+    std::string refused = pp_BindingRefusal(options, booklet, flip);
+    if (refused.empty() && !booklet && !twoSided)
+      refused = "--binding binds nothing on a 1-sided job of the PostScript driver, which has no "
+                "binding margin: it goes with --duplex or --layout booklet";
+    if (!refused.empty()) {
+      if (byRules != nullptr) *byRules = true;
+      return refused;
+    }
+    if (twoSided) {
+      dm->dmDuplex = flip;
+      dm->dmFields |= DM_DUPLEX;
+    }
+  }
   // A booklet is the core's own layout, with its binding side; printed on
   // both sides, flipped on the long edge unless --duplex says otherwise,
   // as the driver's own document settings choose for a booklet.

@@ -347,6 +347,14 @@ struct CnsJobChoice {
 WORD cns_SettleJob(HANDLE printer, const SettingsContext* context, WORD scope,
                    const CnsJobChoice* choice, CnsSettlement* settlement);
 
+// Why cns_SettleJob refuses a choice: the settings the settling never
+// writes (in a document the printer's own, and the medium in the tray the
+// job is fed from) that a condition rule reads and whose other value would
+// let the choice be settled, in DDMID order, at most capacity in *count.
+// CNS_OK, CNS_FAILED for missing arguments, CNS_ERROR out of memory.
+WORD cns_FindFixedObstacles(HANDLE printer, const SettingsContext* context, WORD scope,
+                            const CnsJobChoice* choice, WORD* ids, WORD capacity, WORD* count);
+
 // Replaces an action's placeholder value (types 2 and 3 only): -32768 by
 // the default of ddmid, -32767 by the default paper size. 0 done or nothing
 // to do, 1 when the default cannot be read.

@@ -50,8 +50,9 @@ constexpr LoadedMedium kLoadedMedia[] = {
     {DDMID_BYPASS_PAPER_TYPE, DDMID_PAPER_SOURCE, kBypassTray},
 };
 
-// Whether ddmid is the medium lying in the tray the job is fed from now.
-bool IsLoadedMedium(const SettingsContext* context, WORD ddmid) {
+}  // namespace
+
+bool cns_IsLoadedMedium(const SettingsContext* context, WORD ddmid) {
   for (const LoadedMedium& m : kLoadedMedia) {
     if (m.setting != ddmid) continue;
     WORD type = 0;
@@ -62,6 +63,8 @@ bool IsLoadedMedium(const SettingsContext* context, WORD ddmid) {
   }
   return false;
 }
+
+namespace {
 
 // The settings whose options (or own records) can name condition rules: a
 // condition rule names in its trigger the setting it hangs on (a rule with
@@ -148,7 +151,7 @@ WORD TakeActions(const SettingsContext* context, WORD scope, const CnsHeldRule& 
     const WORD ddmid = rule->actions[i].ddmid;
     if (std::find(kept.begin(), kept.end(), ddmid) != kept.end() ||
         IsPrinterSetting(context, ddmid) != (scope == CNS_GATE_PRINTER) ||
-        IsLoadedMedium(context, ddmid))
+        cns_IsLoadedMedium(context, ddmid))
       return 0;
   }
   CnsIdList written;
@@ -196,7 +199,7 @@ WORD TakeDefault(HANDLE printer, const SettingsContext* context, const CnsHeldRu
   WORD type = 0;
   ULONGLONG now = 0;
   if (cns_ReadSetting(context, held.setting, &type, &now) != 0 || IsText(type) ||
-      IsLoadedMedium(context, held.setting))
+      cns_IsLoadedMedium(context, held.setting))
     return 0;
   ULONGLONG wanted = 0;
   bool found = false;

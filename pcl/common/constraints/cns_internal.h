@@ -40,6 +40,10 @@ LONG cns_SlotNumber(WORD type, ULONGLONG slot);
 
 // Whether two numbers of possibly different types hold the same value.
 bool cns_SameNumber(WORD typeA, const ULONGLONG& a, WORD typeB, const ULONGLONG& b);
+// Whether ddmid is the paper type of the tray the job is fed from now:
+// what lies there, which no rule changes (cns_gate.cpp).
+bool cns_IsLoadedMedium(const SettingsContext* context, WORD ddmid);
+
 // The value a rule's action writes (or a condition compares with), its
 // placeholders resolved; false for a text or a value that cannot be read.
 bool cns_ActionValue(const SettingsContext* context, const Condition& action, ULONGLONG* slot);

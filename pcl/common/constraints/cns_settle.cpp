@@ -284,3 +284,77 @@ WORD cns_SettleJob(HANDLE printer, const SettingsContext* context, WORD scope,
   }
   return CNS_OK;
 }
+
+namespace {
+
+// The settings the model's condition rules read (their own and those their
+// conditions name), in DDMID order.
+std::vector<WORD> RuleSettings(DescriptionDb* db) {
+  std::vector<WORD> ids;
+  const WORD count = ddd_CountRecords(db->model, DDD_KIND_CONDITION_RULE);
+  for (WORD position = 1; position <= count; ++position) {
+    CnsRuleHolder rule(cns_ReadRule(db, DDD_KIND_CONDITION_RULE, position));
+    if (!rule) continue;
+    ids.push_back(rule->condition.ddmid);
+    for (WORD c = 0; c < rule->conditionCount && rule->conditions != nullptr; ++c)
+      ids.push_back(rule->conditions[c].condition.ddmid);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The values of setting's options other than its current one.
+std::vector<LONG> OtherOptions(const SettingsContext* context, WORD setting, LONG now) {
+  std::vector<LONG> values;
+  WORD style = 0, count = 0, status = 0;
+  DescriptionRecord* record = nullptr;
+  if (ddd_GetSettingInfo(context->db, setting, &style, &count, nullptr, &record, &status)) {
+    for (WORD position = 1; position <= count; ++position) {
+      LPWSTR name = nullptr;
+      void* value = nullptr;
+      WORD type = 0;
+      if (ddd_GetOptionValueCopy(context->db->model, context->db->companion, setting, position,
+                                 &name, &value, &type) == 0 &&
+          value != nullptr && !IsText(type)) {
+        ULONGLONG slot = 0;
+        cat_StoreTypedValue(type, &slot, value);
+        const LONG number = cat_ValueToInt(type, &slot);
+        if (number != now) values.push_back(number);
+      }
+      if (name != nullptr) GlobalFree(name);
+      if (value != nullptr) GlobalFree(value);
+    }
+  }
+  ddd_ReleaseRecord(record);
+  return values;
+}
+
+}  // namespace
+
+WORD cns_FindFixedObstacles(HANDLE printer, const SettingsContext* context, WORD scope,
+                            const CnsJobChoice* choice, WORD* ids, WORD capacity, WORD* count) {
+  if (count != nullptr) *count = 0;
+  if (!cns_ContextComplete(context) || count == nullptr || (ids == nullptr && capacity > 0))
+    return CNS_FAILED;
+  for (const WORD setting : RuleSettings(context->db)) {
+    const bool fixed = (scope == CNS_GATE_DOCUMENT && IsPrinterSetting(context, setting)) ||
+                       cns_IsLoadedMedium(context, setting);
+    WORD type = 0;
+    LONG now = 0;
+    if (!fixed || !ReadNumber(context, setting, &type, &now)) continue;
+    for (const LONG other : OtherOptions(context, setting, now)) {
+      Snapshot trial(context);
+      if (!trial.Taken()) return CNS_ERROR;
+      if (!WriteNumber(&trial.view, setting, type, other)) continue;
+      CnsSettlement settled;
+      cns_InitSettlement(&settled);
+      const WORD status = cns_SettleJob(printer, &trial.view, scope, choice, &settled);
+      cns_ClearSettlement(&settled);
+      if (status != CNS_OK) continue;
+      if (*count < capacity) ids[(*count)++] = setting;
+      break;
+    }
+  }
+  return CNS_OK;
+}

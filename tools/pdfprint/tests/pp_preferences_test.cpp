@@ -7,12 +7,19 @@
 #include "pp_printer.h"
 #include "pp_ps.h"
 
+#include "ddmid.h"
+
+#include <setstore.h>
+
 #include <platform/control.h>
 
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +95,150 @@ TEST_F(CommandTest, ThePrintingPreferencesKeptOnTheRootAreTheCommandsDefaults) {
     ASSERT_EQ(Run(OnRoad(asked, pdf)), kExitPrinted) << err_;
     EXPECT_THAT(Readable(Read(File("out.prn"))), HasSubstr(road.letter)) << "the option wins";
     EXPECT_THAT(Readable(Read(File("out.prn"))), Not(HasSubstr(road.a4)));
+  }
+}
+
+// Keeps the PCL XL printer's default settings with `settings` (DDMID,
+// value) written as the user's own, as OK in Printing Preferences keeps
+// them: the DEVMODE with the driver's own settings, stored as it is.
+void KeepAsPreferences(const std::vector<std::pair<WORD, LONGLONG>>& settings) {
+  HMODULE store = LoadLibraryW((ctl::DriverDirectory() + u"\\setstore.dll").c_str());
+  ASSERT_NE(store, nullptr);
+  auto get = reinterpret_cast<PFN_dma_GetValue>(
+      reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
+  auto set = reinterpret_cast<PFN_dma_SetValue>(
+      reinterpret_cast<void*>(GetProcAddress(store, "dma_SetValue")));
+  ASSERT_NE(get, nullptr);
+  ASSERT_NE(set, nullptr);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinterName, &printer, nullptr));
+  std::u16string name = kPrinterName;
+  auto whole = std::make_unique<SettingsBuffer>();
+  std::memset(whole.get(), 0, sizeof(SettingsBuffer));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(),
+                                reinterpret_cast<DEVMODEW*>(whole.get()), nullptr, DM_OUT_BUFFER),
+            IDOK);
+  for (const auto& [id, number] : settings) {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    ASSERT_EQ(get(id, whole.get(), nullptr, &type, &size, &value, nullptr), DMA_STATUS_OK) << id;
+    value = static_cast<ULONGLONG>(number);
+    ASSERT_EQ(set(id, whole.get(), nullptr, type, size, &value), DMA_STATUS_OK) << id;
+  }
+  PRINTER_INFO_9W own{reinterpret_cast<DEVMODEW*>(whole.get())};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&own), 0)) << GetLastError();
+  ClosePrinter(printer);
+  FreeLibrary(store);
+}
+
+// The command's options are one choice, settled together with the
+// printer's settings whatever order they are given in: an option never
+// yields to what Printing Preferences kept, the preferences yield to it (an
+// envelope kept for the bypass tray to another tray asked for; a booklet to
+// another layout, its 2-sided printing with it), what the options cannot go
+// with is refused in one line naming them, and the job is what they say.
+TEST_F(CommandTest, TheCommandsOptionsNeverYieldToThePrintingPreferences) {
+  const std::string pdf = Put("four.pdf", pptest::MinimalPdf(false, 4));
+  // The settings a row's preferences start from: the printer's defaults.
+  const std::vector<std::pair<WORD, LONGLONG>> defaults = {
+      {DDMID_PAPER_SOURCE, 7}, {DDMID_DEFAULT_SOURCE, 7}, {DDMID_BYPASS_PAPER_TYPE, 0},
+      {DDMID_LAYOUT, 0},       {DDMID_DUPLEX, 1},         {DDMID_PAGES_PER_SHEET, 1}};
+  const std::vector<std::pair<WORD, LONGLONG>> envelopes = {
+      {DDMID_PAPER_SOURCE, 4}, {DDMID_DEFAULT_SOURCE, 4}, {DDMID_BYPASS_PAPER_TYPE, 8}};
+  const std::vector<std::pair<WORD, LONGLONG>> booklet = {{DDMID_LAYOUT, 2}, {DDMID_DUPLEX, 2}};
+  const auto transparencies = [](LONGLONG type) {
+    return std::vector<std::pair<WORD, LONGLONG>>{
+        {DDMID_PAPER_SOURCE, 4}, {DDMID_DEFAULT_SOURCE, 4}, {DDMID_BYPASS_PAPER_TYPE, type}};
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<WORD, LONGLONG>> preferences;
+    std::vector<std::string> args;
+    std::string error;                // the line of a refusal (exit status 2)
+    std::vector<std::string> has;     // what the job says
+    std::vector<std::string> hasNot;  // and does not say
+  } rows[] = {
+      {"envelopes in the bypass tray, --tray tray1",
+       envelopes,
+       {"--tray", "tray1"},
+       "",
+       {"MediaSource=ubyte(4)", "@JOWN=3,1,1,"},
+       {"MediaSource=ubyte(3)"}},
+      {"envelopes in the bypass tray, --tray auto",
+       envelopes,
+       {"--tray", "auto"},
+       "",
+       {"MediaSource=ubyte(1)"},
+       {"MediaSource=ubyte(3)"}},
+      {"envelopes in the bypass tray, --tray tray1 --duplex long",
+       envelopes,
+       {"--tray", "tray1", "--duplex", "long"},
+       "",
+       {"MediaSource=ubyte(4)", "@PJL SET DUPLEX=ON"},
+       {"MediaSource=ubyte(3)"}},
+      {"envelopes in the bypass tray, --duplex long --tray tray1",
+       envelopes,
+       {"--duplex", "long", "--tray", "tray1"},
+       "",
+       {"MediaSource=ubyte(4)", "@PJL SET DUPLEX=ON"},
+       {"MediaSource=ubyte(3)"}},
+      // What lies in the bypass tray goes through no duplex unit: a
+      // booklet from it is refused, not printed 1-sided or on "plain
+      // paper".
+      {"transparencies in the bypass tray, --layout booklet",
+       transparencies(3),
+       {"--layout", "booklet"},
+       "Layout: Booklet conflicts with Bypass Tray Paper Type : Transparency",
+       {},
+       {}},
+      {"labels in the bypass tray, --layout booklet",
+       transparencies(7),
+       {"--layout", "booklet"},
+       "Layout: Booklet conflicts with Bypass Tray Paper Type : Labels",
+       {},
+       {}},
+      {"labels in the bypass tray, --layout booklet --tray tray1",
+       transparencies(7),
+       {"--layout", "booklet", "--tray", "tray1"},
+       "",
+       {"@PJL SET DUPLEX=ON", "@JOWN=3,2,", "MediaSource=ubyte(4)"},
+       {}},
+      // Leaving the booklet takes back the 2-sided printing it brought.
+      {"a booklet, --layout normal", booklet, {"--layout", "normal"}, "", {"@PJL SET DUPLEX=OFF"},
+       {"DUPLEX=ON"}},
+      {"a booklet, --layout poster", booklet, {"--layout", "poster"}, "", {"@PJL SET DUPLEX=OFF"},
+       {"DUPLEX=ON"}},
+      {"a booklet, --nup 2", booklet, {"--nup", "2"}, "", {"@PJL SET DUPLEX=OFF"},
+       {"DUPLEX=ON"}},
+      {"a booklet, --layout normal --duplex long",
+       booklet,
+       {"--layout", "normal", "--duplex", "long"},
+       "",
+       {"@PJL SET DUPLEX=ON"},
+       {"@JOWN=3,2,"}},
+  };
+  // The first print installs the printer.
+  ASSERT_EQ(Run(OnRoad({"--mode", "vector"}, pdf)), kExitPrinted) << err_;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::pair<WORD, LONGLONG>> kept = defaults;
+    kept.insert(kept.end(), row.preferences.begin(), row.preferences.end());
+    KeepAsPreferences(kept);
+    std::vector<std::string> args = {"--mode", "vector"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::filesystem::remove(File("out.prn"));
+    const int status = Run(OnRoad(args, pdf));
+    if (!row.error.empty()) {
+      EXPECT_EQ(status, kExitUsage);
+      EXPECT_EQ(err_, "pdfprint: " + row.error + "\n");
+      EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
+      continue;
+    }
+    ASSERT_EQ(status, kExitPrinted) << err_;
+    const std::string job = Readable(Read(File("out.prn")));
+    for (const std::string& text : row.has) EXPECT_THAT(job, HasSubstr(text));
+    for (const std::string& text : row.hasNot) EXPECT_THAT(job, Not(HasSubstr(text)));
   }
 }
 

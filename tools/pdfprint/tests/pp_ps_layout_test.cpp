@@ -241,12 +241,16 @@ TEST_F(PsLayoutTest, WhatDoesNotGoWithABookletOrTheScaleIsOneLineAndNoFile) {
        "--nup cannot go with --layout booklet: a booklet has two pages a side"},
       {"a booklet on one side", {"--driver", "ps", "--layout", "booklet", "--duplex", "off"},
        "--duplex off cannot go with --layout booklet: a booklet is printed on both sides"},
-      {"binding without a booklet", {"--driver", "ps", "--binding", "left"},
-       "--binding on the PostScript road is the side a booklet is bound on: it goes with "
-       "--layout booklet"},
+      {"binding a 1-sided job", {"--driver", "ps", "--binding", "left"},
+       "--binding binds nothing on a 1-sided job of the PostScript driver, which has no binding "
+       "margin: it goes with --duplex or --layout booklet"},
       {"a booklet bound at the top", {"--driver", "ps", "--layout", "booklet", "--binding", "top"},
-       "--binding top and bottom are not offered on the PostScript road: a booklet is bound on the "
-       "left or the right"},
+       "--binding top conflicts with --layout booklet: a booklet is bound on the left or the "
+       "right"},
+      {"bound at the top, flipped on the long edge",
+       {"--driver", "ps", "--binding", "top", "--duplex", "long"},
+       "--binding top conflicts with --duplex long: pages bound there turn on the sheet's short "
+       "edge (--duplex short)"},
       {"a scale on the PCL XL road", {"--scale", "50"},
        "--scale is a setting of the PostScript driver; the PCL XL driver has none"},
       {"a scale out of the driver's range", {"--driver", "ps", "--scale", "24"},
@@ -265,6 +269,32 @@ TEST_F(PsLayoutTest, WhatDoesNotGoWithABookletOrTheScaleIsOneLineAndNoFile) {
     EXPECT_EQ(err_, "pdfprint: " + c.error + "\n");
     EXPECT_EQ(out_, "");
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// --binding on a 2-sided job is the edge its sheets flip on, as on the PCL
+// XL road: the top of a portrait page lies along the paper's short edge
+// (tumbled), its left side along the long edge; a landscape page turns
+// both.
+TEST_F(PsLayoutTest, BindingFlipsA2SidedJobOnTheEdgeTheBoundSideLiesAlong) {
+  const std::string pdf = Put("two.pdf", pptest::MinimalPdf(false, 2));
+  const struct {
+    std::vector<std::string> args;
+    const char* duplex;
+  } cases[] = {
+      {{"--binding", "top", "--duplex", "short"}, "DuplexTumble"},
+      {{"--duplex", "long", "--binding", "left"}, "DuplexNoTumble"},
+      {{"--binding", "top", "--duplex", "long", "--orientation", "landscape"}, "DuplexNoTumble"},
+      {{"--binding", "right", "--duplex", "short", "--orientation", "landscape"}, "DuplexTumble"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const std::filesystem::path out = files_ / "out.ps";
+    std::vector<std::string> args = {"--driver", "ps", "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(pdf);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_THAT(Read(out), HasSubstr(std::string("%%BeginFeature: *Duplex ") + c.duplex + "\n"));
   }
 }
 

@@ -67,13 +67,37 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
       // The driver's automatic changes are taken...
       {{"--layout", "booklet"}, {{DDMID_LAYOUT, 2}, {DDMID_DUPLEX, 2}}},
       {{"--layout", "booklet", "--duplex", "short"}, {{DDMID_LAYOUT, 2}, {DDMID_DUPLEX, 3}}},
-      // ...but never against an option given.
+      // ...but never against an option given: options the rules forbid
+      // together are refused, naming both.
       {{"--layout", "booklet", "--duplex", "off"},
        {},
-       "Layout: Booklet changes 2-Sided Printing to Long Edge, against --duplex"},
-      {{"--layout", "booklet", "--nup", "4"},
+       "Layout: Booklet conflicts with 2-Sided Printing : Off"},
+      {{"--layout", "booklet", "--nup", "4"}, {}, "Layout: Booklet conflicts with Pages per Sheet : 4"},
+      // --binding: the side a booklet is bound on...
+      {{"--binding", "right", "--layout", "booklet"},
+       {{DDMID_LAYOUT, 2}, {DDMID_BOOKLET_BINDING, 1}, {DDMID_DUPLEX, 2}}},
+      {{"--layout", "booklet", "--binding", "left"}, {{DDMID_BOOKLET_BINDING, 0}}},
+      {{"--binding", "top", "--layout", "booklet"},
        {},
-       "Layout: Booklet changes Pages per Sheet to 1, against --nup"},
+       "--binding top conflicts with --layout booklet: a booklet is bound on the left or the right"},
+      // ...else the edge a 2-sided job's sheets flip on: the top of a
+      // portrait page lies along the paper's short edge, of a landscape
+      // one along its long edge, and so does the top of two portrait pages
+      // turned onto a sheet.
+      {{"--binding", "top", "--duplex", "short"}, {{DDMID_DUPLEX, 3}, {DDMID_BINDING_CODE, 2}}},
+      {{"--binding", "top", "--duplex", "long", "--orientation", "landscape"},
+       {{DDMID_DUPLEX, 2}, {DDMID_BINDING_CODE, 2}}},
+      {{"--binding", "bottom", "--duplex", "long", "--nup", "2"}, {{DDMID_DUPLEX, 2}}},
+      {{"--binding", "left", "--duplex", "short", "--orientation", "landscape"},
+       {{DDMID_DUPLEX, 3}}},
+      {{"--binding", "top", "--duplex", "long"},
+       {},
+       "--binding top conflicts with --duplex long: pages bound there turn on the sheet's short "
+       "edge (--duplex short)"},
+      {{"--duplex", "short", "--binding", "right"},
+       {},
+       "--binding right conflicts with --duplex short: pages bound there turn on the sheet's long "
+       "edge (--duplex long)"},
   };
   auto settings = std::make_unique<SettingsBuffer>();
   for (const auto& c : cases) {
@@ -139,11 +163,12 @@ TEST_F(CommandRulesTest, WhatTheSheetsRulesForbidTheCommandRefusesToo) {
     std::string error;
   } cases[] = {
       {{"--duplex", "long"}, "2-Sided Printing: Long Edge conflicts with Duplex Unit : Off"},
-      // A booklet is printed 2-sided, which the printer cannot do now.
-      {{"--layout", "booklet"}, "2-Sided Printing: Long Edge conflicts with Duplex Unit : Off"},
+      // A booklet is printed 2-sided, which the printer cannot do now: the
+      // line names the option given, not the 2-sided printing it brings.
+      {{"--layout", "booklet"}, "Layout: Booklet conflicts with Duplex Unit : Off"},
       {{"--layout", "booklet", "--duplex", "short"},
        "2-Sided Printing: Short Edge conflicts with Duplex Unit : Off"},
-      {{"--nup", "2", "--layout", "booklet"}, "Layout: Booklet changes Pages per Sheet to 1"},
+      {{"--nup", "2", "--layout", "booklet"}, "Layout: Booklet conflicts with Duplex Unit : Off"},
       {{"--nup", "2"}, ""},
       {{"--layout", "poster"}, ""},
   };

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -327,6 +329,16 @@ TEST_F(SheetOrdersTest, ABookletIsNotOfferedOverMediaTheDuplexUnitDoesNotTake) {
                                 ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
                                 ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
                                   offered = ctl::ReadControl(ByText(dialog, u"Booklet")).enabled;
+                                  // `make sheets` draws the dialog, to look at.
+                                  if (const char* dir = std::getenv("VORN_SHEETS_DIR");
+                                      dir != nullptr && *dir != 0) {
+                                    const std::filesystem::path folder =
+                                        std::filesystem::path(dir) / "orders";
+                                    std::filesystem::create_directories(folder);
+                                    EXPECT_TRUE(ctl::WritePng(
+                                        ctl::DrawWindow(dialog),
+                                        (folder / "layout-over-bypass-transparencies.png").string()));
+                                  }
                                   ctl::Click(ByText(dialog, u"Booklet"));
                                   EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
                                 });
