@@ -294,8 +294,13 @@ std::string pp_SettleOptions(HANDLE printer, const PrintOptions& options,
     return RefusalLine(printer, chose, before, asked);
   }
   if (status != CNS_OK) return "the printer driver cannot settle the options";
-  // Carried whole: every setting the settling wrote, options or not.
+  // Carried whole: every setting the settling wrote, options or not (the
+  // device's name is the printer's, as the DEVMODE came).
+  auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
+  WCHAR device[CCHDEVICENAME];
+  std::memcpy(device, out->dmDeviceName, sizeof device);
   std::memcpy(devmode.data(), settled.settings.get(),
               std::min<size_t>(devmode.size(), SETTINGS_DEVMODE_SIZE));
+  std::memcpy(out->dmDeviceName, device, sizeof device);
   return {};
 }
