@@ -160,4 +160,37 @@ TEST_F(FileShareTest, TheShareTableLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(Root() / ".share"));
 }
 
+// A process that dies with files open leaves their entries' lock files;
+// the sweep takes those away and keeps the entries of opens that live.
+TEST_F(FileShareTest, TheSweepTakesOnlyTheEntriesOfDeadOpens) {
+  std::ofstream(Root() / "c" / "kept.txt") << "content";
+  HANDLE kept = Open(GENERIC_READ, FILE_SHARE_READ, u"C:\\kept.txt");
+  ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(InChild([] {
+              // Ends without closing, as a killed process does.
+              return Open(GENERIC_READ | GENERIC_WRITE, 0) == INVALID_HANDLE_VALUE ? 1 : 0;
+            }),
+            0);
+  const auto entries = [this] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Root() / ".share"))
+      ++count;
+    return count;
+  };
+  ASSERT_EQ(entries(), 2u);
+
+  ctl::RemoveUnheldShareEntries();
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(InChild([] {
+              HANDLE file = Open(GENERIC_WRITE, FILE_SHARE_READ, u"C:\\kept.txt");
+              return file == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+            }),
+            ERROR_SHARING_VIOLATION);
+  HANDLE file = Open(GENERIC_READ | GENERIC_WRITE, 0);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  CloseHandle(kept);
+  EXPECT_EQ(entries(), 0u);
+}
+
 }  // namespace

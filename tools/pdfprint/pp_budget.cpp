@@ -248,6 +248,67 @@ void Terminating() {
   std::abort();
 }
 
+// The signals that interrupt a command (Ctrl-C, a kill, the terminal
+// closing). While its worker prints, the command notes one here instead of
+// ending at once: it hands it on to the worker, takes away what the worker
+// leaves once it is gone, and then ends as the signal says.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_interrupted = 0;
+
+void NoteInterruption(int signal) { g_interrupted = signal; }
+
+// The interruptions noted while it lives, except those the command's caller
+// had ignored (a command started in the background, or under nohup), which
+// stay ignored. Blocked while a worker is being made, so that none reaches
+// the worker before it has the dispositions the command was given.
+class InterruptionsNoted {
+ public:
+  InterruptionsNoted() {
+    g_interrupted = 0;
+    struct sigaction noted {};
+    noted.sa_handler = NoteInterruption;
+    sigemptyset(&noted.sa_mask);
+    for (size_t i = 0; i < std::size(kInterruptions); ++i) {
+      ::sigaction(kInterruptions[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kInterruptions[i], &noted, nullptr);
+    }
+  }
+  ~InterruptionsNoted() { Restore(); }
+  InterruptionsNoted(const InterruptionsNoted&) = delete;
+  InterruptionsNoted& operator=(const InterruptionsNoted&) = delete;
+
+  // The dispositions the command was given, back (in a worker too).
+  void Restore() const {
+    for (size_t i = 0; i < std::size(kInterruptions); ++i)
+      ::sigaction(kInterruptions[i], &saved_[i], nullptr);
+  }
+  // Held back until Unblock.
+  static void Block() { Mask(SIG_BLOCK); }
+  static void Unblock() { Mask(SIG_UNBLOCK); }
+
+  // The interruption noted, or 0.
+  static int Noted() { return g_interrupted; }
+
+  // Ends the command as the interruption noted says: its own disposition
+  // back, then the signal again.
+  void End() const {
+    const int signal = Noted();
+    Restore();
+    Unblock();
+    ::raise(signal);
+    ::kill(::getpid(), signal);
+  }
+
+ private:
+  static void Mask(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kInterruptions) sigaddset(&set, signal);
+    ::pthread_sigmask(how, &set, nullptr);
+  }
+  struct sigaction saved_[std::size(kInterruptions)] {};
+};
+
 // Whether a worker that took `seconds` of processor time was ended by the
 // limit on processor time its shell set (ulimit -t, the hard limit, which
 // the worker cannot raise): the kernel kills at it.
@@ -425,8 +486,12 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   const bool alone = OnlyThread();
 #endif
   const long killsBefore = OutOfMemoryKills();
+  const InterruptionsNoted interruptions;
+  InterruptionsNoted::Block();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    interruptions.Restore();
+    InterruptionsNoted::Unblock();
     ::close(report[0]);
     ::close(ack[1]);
     // A watch that goes (killed) takes the print with it.
@@ -468,6 +533,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     // exit handlers, a test's state) is run or undone here.
     ::_exit(status);
   }
+  InterruptionsNoted::Unblock();
   ::close(report[1]);
   ::close(ack[0]);
   if (pid < 0) {
@@ -540,7 +606,16 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   int status = 0;
   rusage usage{};
   bool reaped = false;
+  // An interruption goes on to the worker (which Ctrl-C reached already):
+  // it ends as the signal says, or as its own handler of it does.
+  bool handedOn = false;
+  const auto handOn = [&] {
+    if (handedOn || InterruptionsNoted::Noted() == 0) return;
+    handedOn = true;
+    ::kill(pid, InterruptionsNoted::Noted());
+  };
   while (take(kLookMilliseconds)) {
+    handOn();
     if (verdict.empty()) {
       verdict = watch.Over();
       if (!verdict.empty()) ::kill(pid, SIGKILL);
@@ -559,6 +634,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   ::close(report[0]);
   ::close(ack[1]);
   while (!reaped) {
+    handOn();
     if (::wait4(pid, &status, 0, &usage) == pid) {
       reaped = true;
     } else if (errno != EINTR) {
@@ -566,6 +642,11 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     }
   }
   if (leftovers) leftovers();
+  // Nothing more is said of a print its user interrupted.
+  if (const int signal = InterruptionsNoted::Noted(); signal != 0) {
+    interruptions.End();
+    return 128 + signal;  // as a shell tells it, should the signal not end the command
+  }
   if (!reaped) {
     Say(err, std::string("the print cannot be watched: ") + std::strerror(errno));
     return kExitFailed;

@@ -58,6 +58,10 @@ inline constexpr int kPartFinishing = -1;
 // those lines; `leftovers` is called once the worker is gone, however it
 // ended, to take away what it left (a stopped worker's temporary job file
 // and spooled job). Answers 1 (the print failed) for each such end.
+// An interruption of the command while the worker runs (SIGINT, SIGTERM,
+// SIGHUP, unless its caller ignored it) goes on to the worker; once the
+// worker is gone and `leftovers` took what it left, the command ends as
+// the signal says, without a line.
 int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostream& out,
                   std::ostream& err,
                   const std::function<int(std::ostream& out, std::ostream& err)>& print,

@@ -744,6 +744,7 @@ void pp_RemoveLeftovers() {
   RemoveUnheldWorkFiles();
   RemoveOrphanProfiles();
   RemoveUnheldTransferFiles();
+  ctl::RemoveUnheldShareEntries();
 }
 
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {

@@ -86,7 +86,8 @@ std::string pp_CheckInstallation(const char16_t* printer, const std::filesystem:
 std::string pp_ReinstalledLine(const std::string& damaged);
 
 // Takes away what prints killed on the system root left behind: their
-// spooled jobs and their files in the root's temporary folder.
+// spooled jobs, their files in the root's temporary folder and their
+// entries in the root's table of open files.
 void pp_RemoveLeftovers();
 
 // Installs the M640xe on the system root when it has none yet, when the

@@ -272,6 +272,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
       // next print would.
       [&] {
         if (options.port.empty()) pp_RemoveLeftJobFiles(outputPath);
+        pp_RemoveKilledJobFiles();
         pp_RemoveLeftovers();
       });
 }

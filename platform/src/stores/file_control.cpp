@@ -28,4 +28,6 @@ bool SetFileLastWriteTime(std::u16string_view windows_path, FILETIME time) {
   return utimensat(AT_FDCWD, host->c_str(), times, 0) == 0;
 }
 
+void RemoveUnheldShareEntries() { plat::RemoveUnheldShareEntries(); }
+
 }  // namespace ctl

@@ -57,6 +57,11 @@ class ShareEntry {
   std::filesystem::path path_;  // of the lock file, under the root of the open
 };
 
+// Removes the lock files of the share table that no open holds: those of
+// processes that died with files open (a killed print), which nothing else
+// removes unless the same file is opened again.
+void RemoveUnheldShareEntries();
+
 // The budget of bytes that writes may still add to files under the root
 // (none: no limit). Answers how many of `wanted` new bytes may be written
 // and takes them from the budget.

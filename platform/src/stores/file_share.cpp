@@ -5,6 +5,7 @@
 #include <platform/win/errors.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,24 @@ void RemoveIfUnused(int fd, const fs::path& path) {
 }
 
 }  // namespace
+
+void RemoveUnheldShareEntries() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(SystemRoot()) / ".share", ec)) {
+    const int fd = open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    // An open under way holds the guard: its file stays. One removed meanwhile
+    // is opened again by whoever waits for its guard.
+    struct stat own {};
+    if (SetLock(fd, F_WRLCK, kGuardByte, false) && fstat(fd, &own) == 0 && S_ISREG(own.st_mode) &&
+        own.st_nlink > 0) {
+      RemoveIfUnused(fd, entry.path());
+    }
+    close(fd);
+  }
+}
 
 DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share,
                           const std::function<bool()>& still_there) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -703,6 +704,92 @@ TEST_F(BudgetTest, AKilledCommandsHiddenJobFileGoesWithTheNextPrint) {
   ASSERT_EQ(Run({"-o", File("out.prn"), PDFPRINT_SAMPLE}), kExitPrinted) << err_;
   EXPECT_THAT(hidden(), ::testing::IsEmpty());
   EXPECT_FALSE(fs::exists(away / "out.prn"));
+}
+
+// The files under `folder`, by their paths within it.
+std::set<std::string> FilesUnder(const fs::path& folder) {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (!it->is_directory()) files.insert(fs::relative(it->path(), folder).string());
+  return files;
+}
+
+// A print interrupted halfway, its job begun and spooled (Ctrl-C, which
+// reaches the command and its worker alike; a kill of the command; the
+// terminal closing), takes away its hidden job file, its spooled job and
+// whatever else it made on the system root, and ends as the signal says,
+// without a line. Its second page never ends: only the signal ends it.
+TEST_F(BudgetTest, AnInterruptedPrintLeavesNothing) {
+  const std::string pdf = Put("endless.pdf", pptest::EndlessPagePdf(true));
+  // Both printers installed, as by a user's earlier prints.
+  for (const auto& road : {kRoads[0], kRoads[2]}) {
+    ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+  const fs::path sysroot = Root() / "sysroot";
+  const std::set<std::string> before = FilesUnder(sysroot);
+  const struct {
+    int signal;
+    bool group;  // to the command's process group, as Ctrl-C and a closed terminal send it
+    std::vector<std::string> road;
+  } cases[] = {
+      {SIGINT, true, kRoads[0]},
+      {SIGTERM, false, kRoads[2]},
+      {SIGHUP, true, kRoads[1]},
+      {SIGHUP, false, kRoads[0]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.group ? " to the group " : " ") + c.road[1]);
+    std::vector<std::string> args = {PDFPRINT_COMMAND, "--sysroot", sysroot.string(), "--budget",
+                                     "none"};
+    args.insert(args.end(), c.road.begin(), c.road.end());
+    args.insert(args.end(), {"-o", File("out.prn"), pdf});
+    const fs::path errors = Root() / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // A shell's job: a group of its own, the signals' default actions.
+      ::setpgid(0, 0);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDERR_FILENO);
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::setpgid(pid, pid);  // (the group is there before any signal is sent to it)
+    // Until the job file is begun and the job spooled (a guard against a
+    // command that never comes, not a verdict).
+    const auto begun = [&] {
+      bool hidden = false, spooled = false;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(files_, ec))
+        hidden = hidden || e.path().filename().string().starts_with(".out.prn");
+      for (const auto& e : fs::directory_iterator(sysroot / "spool" / "jobs", ec))
+        spooled = spooled || e.path().extension() == ".spl";
+      return hidden && spooled;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!begun() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(begun());
+    ::kill(c.group ? -pid : pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(Read(errors), "");
+    fs::remove(errors);
+    ExpectNothingLeft(pdf);
+    EXPECT_EQ(FilesUnder(sysroot), before);
+  }
 }
 
 }  // namespace

@@ -140,16 +140,30 @@ std::string PdfWithPackedObject(const std::vector<std::string>& objects, int pac
   return pdf;
 }
 
-std::string EndlessPagePdf() {
+std::string EndlessPagePdf(bool afterASquare) {
+  // The shading is object 5 of the one page, object 7 after a page of its own.
+  const int shading = afterASquare ? 7 : 5;
   std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function " +
+      std::to_string(shading + 1) + " 0 R >>"};
   for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
+    const std::string next = std::to_string(shading + 2 + i) + " 0 R";
     functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
                         "] /Bounds [0.5] /Encode [0 1 0 1] >>");
   }
   functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
-  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+  if (!afterASquare)
+    return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Shading << /Sh 7 0 R "
+      ">> >> /Contents 6 0 R >>",
+      StreamObject("", "0 0 1 rg 10 10 100 100 re f"),
+      StreamObject("", "/Sh sh")};
+  objects.insert(objects.end(), functions.begin(), functions.end());
+  return PdfOfObjects(objects);
 }
 
 std::string NestedFormsPdf(int depth) {

@@ -130,8 +130,9 @@ inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const st
 
 // A page shading through stitching functions 40 deep, each naming the
 // next twice (unfolded as they are parsed: 2^40 functions): a print that
-// never ends, in a file of a few kilobytes.
-std::string EndlessPagePdf();
+// never ends, in a file of a few kilobytes. `afterASquare`: the second
+// page, after a first one that prints a square.
+std::string EndlessPagePdf(bool afterASquare = false);
 
 // A page that draws a chain of `depth` forms, each drawing the next once,
 // the last a square.

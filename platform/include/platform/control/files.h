@@ -34,4 +34,8 @@ VORN_API void SetShortWrites(DWORD max_bytes_per_call);
 // Sets the last-write time of a file or folder; false when it is missing.
 VORN_API bool SetFileLastWriteTime(std::u16string_view windows_path, FILETIME time);
 
+// Removes what processes that died with files open left in the root's
+// table of opens (its lock files), as each print does before it starts.
+VORN_API void RemoveUnheldShareEntries();
+
 }  // namespace ctl
