@@ -161,7 +161,9 @@ bench: deps
 # `make sheets` draws into SHEETS_DIR (sheets/ by default), to look at:
 # filled/ every page of both drivers' document and printer sheets of an
 # installed M640xe and every dialog and sub-sheet their buttons open, as the
-# drivers fill them, each a PNG with a .txt listing of its controls; the
+# drivers fill them, each a PNG with a .txt listing of its controls, and
+# the installable options page after "Get Information" (installed-options/,
+# a printer with and without the optional tray on each road); the
 # templates alone in the other folders; the PostScript printer's sheets
 # with what a user changes there in ps-core/.
 SHEETS_DIR ?= sheets
@@ -175,7 +177,7 @@ sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
 	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS) && rm -rf $(SHEETS_DIR)/filled
 	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
-	  --gtest_filter='SheetWalkTest.*:SheetAnswersTest.TheBookletDialogsCount*:SheetOrdersTest.ABookletIsNotOffered*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
+	  --gtest_filter='SheetWalkTest.*:SheetAnswersTest.TheBookletDialogsCount*:SheetOrdersTest.ABookletIsNotOffered*:DeviceFetchTest.TheOptionalTray*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
 	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-pcl.log | tee -a $(WALK_FINDINGS)
 	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
 	  --gtest_filter='PsSheetWalkTest.*' > $(SHEETS_DIR)/walk-ps.log 2>&1 || \

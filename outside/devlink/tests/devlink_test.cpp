@@ -21,20 +21,21 @@ namespace {
 
 constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
-// The printer: its model's object identifier, its name, its memory and two
-// input trays.
+// The printer: its model's object identifier, its name, its memory and its
+// two inputs, the bypass tray and Tray 1 (in the printer's order).
 std::string PrinterConfig(const char* object_id) {
   std::string c = std::string("sysName m640xe-desk\nsysObjectID ") + object_id + "\n";
   auto line = [](const std::string& oid, const char* type, const std::string& value) {
     return "override " + oid + " " + type + " " + value + "\n";
   };
   c += line("1.3.6.1.2.1.25.2.2.0", "integer", "524288");
-  for (int tray = 1; tray <= 2; ++tray) {
-    const std::string inst = ".1." + std::to_string(tray);
-    c += line("1.3.6.1.2.1.43.8.2.1.2" + inst, "integer", "4") +
+  for (int input = 1; input <= 2; ++input) {
+    const std::string inst = ".1." + std::to_string(input);
+    const bool bypass = input == 1;
+    c += line("1.3.6.1.2.1.43.8.2.1.2" + inst, "integer", bypass ? "5" : "4") +
          line("1.3.6.1.2.1.43.8.2.1.8" + inst, "integer", "8") +
-         line("1.3.6.1.2.1.43.8.2.1.9" + inst, "integer", tray == 1 ? "250" : "500") +
-         line("1.3.6.1.2.1.43.8.2.1.13" + inst, "octet_str", "Tray" + std::to_string(tray));
+         line("1.3.6.1.2.1.43.8.2.1.9" + inst, "integer", bypass ? "100" : "250") +
+         line("1.3.6.1.2.1.43.8.2.1.13" + inst, "octet_str", bypass ? "Bypass" : "Tray1");
   }
   return c;
 }
@@ -119,7 +120,7 @@ TEST_F(DevlinkTest, AnOpenedAndSelectedDeviceAnswersThePrintersOptionsAndAddress
   EXPECT_EQ((Call<LONG (*)(HANDLE, const char*, WORD, LONG*)>(
                 "QVOMRA_GetValueInteger", device, "InputTrayMaxCapacityInSheets", WORD{1}, &sheets)),
             0);
-  EXPECT_EQ(sheets, 500);
+  EXPECT_EQ(sheets, 250) << "Tray 1";
   // A 16-bit flag, the rest of a 32-bit answer left as the caller set it.
   std::int32_t disk = 0x7F7F0000;
   EXPECT_EQ((Call<LONG (*)(HANDLE, const char*, WORD, void*)>("QVOMRA_GetValueBoolean", device,
@@ -131,7 +132,7 @@ TEST_F(DevlinkTest, AnOpenedAndSelectedDeviceAnswersThePrintersOptionsAndAddress
     const char* keyword;
     const char* want;
   };
-  for (const Text& t : {Text{"SysName", "m640xe-desk"}, Text{"InputTrayName", "Tray1"},
+  for (const Text& t : {Text{"SysName", "m640xe-desk"}, Text{"InputTrayName", "Bypass"},
                         Text{"_QVOMRA_NetworkAddress", "127.0.0.1"}}) {
     char value[256];
     std::memset(value, 'x', sizeof value);

@@ -153,15 +153,16 @@ class UiTest : public vorn::testing::PlatformTest {
   // another is named. The first one installed is opened with its
   // description.
   // descriptions: a folder holding another M640XE.DDD and M640XE.DDC than
-  // the built ones.
+  // the built ones. monitor: the language monitor the driver names.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
                       const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
                       const std::filesystem::path& descriptions = kBuiltModules,
-                      const std::u16string& port = u"LPT1:") {
+                      const std::u16string& port = u"LPT1:", const std::u16string& monitor = {}) {
     ctl::PrinterSetup setup;
     setup.name = name;
     setup.port = port;
     setup.driver_name = u"Vorn M640xe PCL XL";
+    setup.monitor_name = monitor;
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};

@@ -100,7 +100,8 @@ class InstalledOptionsPortTest : public PortTest {
  protected:
   // The model's agent: its device ID and job table as the language monitor
   // reads them, and the MIBs the device-query library reads its options
-  // from, with `trays` input trays (the last the bypass tray).
+  // from, with `trays` inputs listed as the printer lists them: the bypass
+  // tray, Tray 1, Tray 2.
   static void AnswerAsTheModel(vorn::testing::PrinterSimulator& printer, int trays) {
     printer.SnmpDeviceIdAt("1.3.6.1.4.1.32473.8.64.4.2.1.7.2.28110202");
     printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;");
@@ -109,10 +110,12 @@ class InstalledOptionsPortTest : public PortTest {
     printer.SnmpText("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.10898.10.51.1094472978");
     printer.SnmpText("1.3.6.1.2.1.1.5.0", "m640xe");
     printer.SnmpInteger("1.3.6.1.2.1.25.2.2.0", 262144);
-    for (int tray = 1; tray <= trays; ++tray) {
-      const std::string row = ".1." + std::to_string(tray);
-      printer.SnmpInteger("1.3.6.1.2.1.43.8.2.1.2" + row, tray == trays ? 5 : 4);
-      printer.SnmpText("1.3.6.1.2.1.43.8.2.1.13" + row, "Tray " + std::to_string(tray));
+    for (int input = 1; input <= trays; ++input) {
+      const std::string row = ".1." + std::to_string(input);
+      const bool bypass = input == 1;  // sheet feed, manual
+      printer.SnmpInteger("1.3.6.1.2.1.43.8.2.1.2" + row, bypass ? 5 : 4);
+      printer.SnmpText("1.3.6.1.2.1.43.8.2.1.13" + row,
+                       bypass ? "Bypass Tray" : "Tray " + std::to_string(input - 1));
     }
     // A duplex path: the duplex unit is there.
     printer.SnmpInteger("1.3.6.1.2.1.43.13.4.1.9.1.1", 3);

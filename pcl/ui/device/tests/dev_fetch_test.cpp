@@ -1,8 +1,9 @@
 // Device information from the printer: the tray-index conditions, a
 // network printer asked through devlink (snmpd on loopback answering as the
 // M640xe) from the installable options page, the same page when the agent
-// does not answer or answers wrongly, and a local printer answered by the
-// language monitor's printer-data values.
+// does not answer or answers wrongly, a local printer answered by the
+// language monitor's printer-data values, and the optional tray as both
+// roads count the printer's inputs.
 #include "ui_fixture.h"
 
 #include "device/dev.h"
@@ -10,16 +11,20 @@
 
 #include <platform/control/dialogs.h>
 #include <platform/control/msgbox.h>
+#include <platform/control/portmon.h>
 #include <platform/control/printui.h>
 #include <platform/control/sysinfo.h>
 #include <platform/control/ui.h>
 
+#include <printer_sim.h>
 #include <snmp_responder.h>
 #include <snmpd_agent.h>
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -27,6 +32,8 @@ namespace {
 using ui_testing::UiTest;
 
 constexpr char kModelObjectId[] = "1.3.6.1.4.1.32473.10898.10.51.1094472978";
+constexpr char16_t kLanguageMonitor[] = u"Status Monitor Language Monitor for Vorn Color Laser M640xe";
+constexpr LONGLONG kTray2 = 3, kAutoSelect = 7;
 
 // --- Conditions -------------------------------------------------------------------
 
@@ -81,26 +88,33 @@ class DeviceFetchTest : public UiTest {
     ASSERT_FALSE(ctl::InstallModule("devprobe", dir, u"devprobe.dll").empty());
   }
 
-  // snmpd answering as the M640xe with two trays: A4 stationery in the
-  // first, a size of its own with the user's media type in the second.
-  std::string PrinterConfig() {
+  // snmpd answering as the M640xe. Its input table, as the printer lists
+  // its inputs: the bypass tray (DL envelopes), Tray 1 (A4 stationery)
+  // and, with the optional tray, Tray 2 (a size of its own with the
+  // user's media type).
+  std::string PrinterConfig(bool optionalTray = true) {
     std::string c = std::string("sysName m640xe-desk\nsysObjectID ") + kModelObjectId + "\n";
-    auto line = [&](const std::string& column, int tray, const char* type, const std::string& v) {
-      c += "override 1.3.6.1.2.1.43.8.2.1." + column + ".1." + std::to_string(tray) + " " + type +
+    auto line = [&](const std::string& column, int row, const char* type, const std::string& v) {
+      c += "override 1.3.6.1.2.1.43.8.2.1." + column + ".1." + std::to_string(row) + " " + type +
            " " + v + "\n";
     };
-    const char* feed[] = {"297000", "300000"};
-    const char* cross[] = {"210000", "200000"};
-    const char* media[] = {"stationery", "custom1(Letterhead)"};
-    for (int tray = 1; tray <= 2; ++tray) {
-      line("2", tray, "integer", "4");
-      line("3", tray, "integer", "4");
-      line("6", tray, "integer", feed[tray - 1]);
-      line("7", tray, "integer", cross[tray - 1]);
-      line("8", tray, "integer", "8");
-      line("9", tray, "integer", "250");
-      line("13", tray, "octet_str", "Tray" + std::to_string(tray));
-      line("21", tray, "octet_str", media[tray - 1]);
+    struct Input {
+      const char *type, *feed, *cross, *sheets, *name, *media;
+    } const inputs[] = {
+        {"5", "220000", "110000", "100", "Bypass", "envelope"},  // sheet feed, manual
+        {"4", "297000", "210000", "250", "Tray1", "stationery"},
+        {"4", "300000", "200000", "500", "Tray2", "custom1(Letterhead)"},
+    };
+    for (int row = 1; row <= (optionalTray ? 3 : 2); ++row) {
+      const Input& in = inputs[row - 1];
+      line("2", row, "integer", in.type);
+      line("3", row, "integer", "4");
+      line("6", row, "integer", in.feed);
+      line("7", row, "integer", in.cross);
+      line("8", row, "integer", "8");
+      line("9", row, "integer", in.sheets);
+      line("13", row, "octet_str", in.name);
+      line("21", row, "octet_str", in.media);
     }
     return c;
   }
@@ -115,26 +129,62 @@ class DeviceFetchTest : public UiTest {
     bool nameEnabled = false;
   };
 
+  // What the installable options page shows after "Get Information".
+  struct Fetched {
+    std::u16string address = u"<not run>";
+    std::vector<std::u16string> options;  // the installed options list's lines
+    std::vector<TrayView> trays;
+  };
+
   // Opens the device sheet of the printer, presses "Get Information" on
-  // the installable options page, looks at each tray (when trays is given)
-  // and presses OK; answers the address shown.
-  std::u16string Fetch(std::vector<TrayView>* trays = nullptr) {
-    std::u16string shown = u"<not run>";
+  // the installable options page, looks at the page (drawn to `picture`
+  // in the folder `make sheets` names, when it names one) and at each
+  // tray, and presses OK.
+  Fetched Fetch(const char* picture = nullptr) {
+    Fetched shown;
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
       ctl::SelectSheetPage(sheet, 1);
       ctl::Click(Control(sheet, 1749));
-      shown = ctl::ReadControl(Control(sheet, 1750)).text;
-      const size_t count = trays != nullptr ? ctl::ReadControl(Control(sheet, 1739)).items.size() : 0;
+      shown.address = ctl::ReadControl(Control(sheet, 1750)).text;
+      shown.options = ctl::ReadControl(Control(sheet, 1046)).items;
+      const char* dir = std::getenv("VORN_SHEETS_DIR");
+      if (picture != nullptr && dir != nullptr && *dir != 0) {
+        const std::filesystem::path folder = std::filesystem::path(dir) / "installed-options";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(ctl::WritePng(ctl::DrawWindow(sheet), (folder / picture).string()));
+      }
+      const size_t count = ctl::ReadControl(Control(sheet, 1739)).items.size();
       for (size_t i = 0; i < count; ++i) {
         ctl::SelectItem(Control(sheet, 1739), static_cast<int>(i));
         const ctl::ControlView name = ctl::ReadControl(Control(sheet, 1752));
-        trays->push_back({ctl::ReadControl(Control(sheet, 1743)).text,
-                          ctl::ReadControl(Control(sheet, 1741)).text, name.text, name.enabled});
+        shown.trays.push_back({ctl::ReadControl(Control(sheet, 1743)).text,
+                               ctl::ReadControl(Control(sheet, 1741)).text, name.text, name.enabled});
       }
       ctl::PressSheetButton(sheet, IDOK);
     });
     ShowPrinterProperties(printer_);
     return shown;
+  }
+
+  // Installs `name` as the fixture's printer (the one before it closed).
+  void Reinstall(const std::u16string& name, DWORD attributes, const std::u16string& port,
+                 const std::u16string& monitor = {}) {
+    if (printer_ != nullptr) ClosePrinter(printer_), printer_ = nullptr;
+    if (db_ != nullptr) ddd_CloseDb(db_), db_ = nullptr;
+    InstallPrinter(true, attributes, "pxlgfx", name, ui_testing::kBuiltModules, port, monitor);
+  }
+
+  // The paper source a document that asks for Tray 2 is handed back by
+  // DocumentPropertiesW on printer `name`, and its dmDefaultSource.
+  std::pair<LONGLONG, LONGLONG> SourceOfATray2Document(std::u16string name) {
+    auto kept = PrinterSettings();
+    Set(kept.get(), DDMID_PAPER_SOURCE, kTray2);
+    Set(kept.get(), DDMID_DEFAULT_SOURCE, kTray2);
+    auto handed = PrinterSettings();
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(handed.get()),
+                                  reinterpret_cast<DEVMODEW*>(kept.get()), DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    return {Get(handed.get(), DDMID_PAPER_SOURCE), Get(handed.get(), DDMID_DEFAULT_SOURCE)};
   }
 
   // Opens the document sheet of the printer and clicks the web-page button
@@ -172,8 +222,9 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   ASSERT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
   ASSERT_EQ(Stored(4610), 0) << "no optional tray, no tip over its area";
 
-  std::vector<TrayView> shown;
-  EXPECT_EQ(Fetch(&shown), u"127.0.0.1");
+  const Fetched fetched = Fetch();
+  EXPECT_EQ(fetched.address, u"127.0.0.1");
+  const std::vector<TrayView>& shown = fetched.trays;
   ASSERT_EQ(shown.size(), 2u) << "Tray 1 and Tray 2 listed";
   EXPECT_EQ(shown[0].paper, u"A4");
   EXPECT_EQ(shown[0].media, u"Plain");
@@ -186,7 +237,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   EXPECT_TRUE(shown[1].nameEnabled);
   EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
   EXPECT_EQ(StoredText(8209), u"127.0.0.1");
-  EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 1) << "two trays: the optional tray is installed";
+  EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 1) << "a third input: the optional tray is installed";
   EXPECT_EQ(Stored(4610), 1) << "its area in the printer picture is tipped with it";
   struct Tray {
     const char* name;
@@ -242,13 +293,10 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     }
     const std::string port = "IP_127.0.0.1:" + std::to_string(agentPort);
     const std::u16string name = u"Silent " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
-    if (printer_ != nullptr) ClosePrinter(printer_), printer_ = nullptr;
-    if (db_ != nullptr) ddd_CloseDb(db_), db_ = nullptr;
-    InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", name, ui_testing::kBuiltModules,
-                   std::u16string(port.begin(), port.end()));
+    Reinstall(name, PRINTER_ATTRIBUTE_LOCAL, std::u16string(port.begin(), port.end()));
     const LONGLONG paper = Stored(6145), media = Stored(6176);
     ctl::ClearMessageBoxCalls();
-    EXPECT_EQ(Fetch(), u"");
+    EXPECT_EQ(Fetch().address, u"");
     const auto boxes = ctl::MessageBoxCalls();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(u"did not answer"), std::u16string::npos);
@@ -372,9 +420,13 @@ TEST(WebPageUrlTest, OnlyAPlainHostBecomesTheUrl) {
 TEST_F(DeviceFetchTest, ALocalPrinterIsAnsweredByTheLanguageMonitorsValues) {
   InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, "pxlgfx", kPrinter,
                  ui_testing::kBuiltModules, u"USB001");
-  // Two trays: index, class, variant, media type, -, along and across the
-  // feed in 0.1 mm, direction.
-  const DWORD trays[] = {2, 1, 3, 0, 1, 0, 2970, 2100, 1, 2, 4, 0, 6, 0, 2100, 1480, 1};
+  // The table as the language monitor fills it: the output bin, Tray 1
+  // and Tray 2; index, class, variant, media type, paper, along and across
+  // the feed in 0.1 mm, direction.
+  const DWORD trays[] = {3,                                                 //
+                         1, 5, 0, 0, 10000, 0xFFFFFFFF, 0xFFFFFFFF, 3,      //
+                         2, 4, 0, 1, 25,    2100,       2970,       3,      //
+                         3, 4, 0, 6, 26,    1480,       2100,       3};
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LM_InputTray"), REG_BINARY,
                             reinterpret_cast<const BYTE*>(trays), sizeof trays),
             DWORD(ERROR_SUCCESS));
@@ -401,18 +453,103 @@ TEST_F(DeviceFetchTest, ALocalPrinterIsAnsweredByTheLanguageMonitorsValues) {
   // Tray values asked one by one: a device index at the tray count is not
   // answered; a text value counts only at its full size.
   WORD flag = 0;
+  EXPECT_TRUE(dev_QueryValue(DEV_QUERY_BOOL, printer_, nullptr, u"InTrayEx1", 0, &flag));
+  EXPECT_EQ(flag, 1) << "one unit of the optional tray";
   EXPECT_TRUE(dev_QueryValue(DEV_QUERY_BOOL, printer_, nullptr, u"InTrayEx2", 0, &flag));
-  EXPECT_EQ(flag, 0) << "two trays";
+  EXPECT_EQ(flag, 0);
   LONG index = 0;
-  EXPECT_TRUE(dev_QueryValue(DEV_QUERY_INTEGER, printer_, nullptr, u"InputTrayIndex", 1, &index));
-  EXPECT_EQ(index, 2);
-  EXPECT_FALSE(dev_QueryValue(DEV_QUERY_INTEGER, printer_, nullptr, u"InputTrayIndex", 2, &index));
+  EXPECT_TRUE(dev_QueryValue(DEV_QUERY_INTEGER, printer_, nullptr, u"InputTrayIndex", 2, &index));
+  EXPECT_EQ(index, 3);
+  EXPECT_FALSE(dev_QueryValue(DEV_QUERY_INTEGER, printer_, nullptr, u"InputTrayIndex", 3, &index));
   const WCHAR shortText[] = u"short";
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LM_SysName"), REG_BINARY,
                             reinterpret_cast<const BYTE*>(shortText), sizeof shortText),
             DWORD(ERROR_SUCCESS));
   WCHAR text[DEV_TEXT_CHARS] = {};
   EXPECT_FALSE(dev_QueryValue(DEV_QUERY_TEXT, printer_, nullptr, u"SysName", 0, text));
+}
+
+// The optional tray is what the printer counts beyond its own inputs
+// (models/m640xe/README.md, "Counting input trays"): its input table over
+// SNMP lists the bypass tray first, the language monitor's tray table the
+// output bin; Tray 1 is the second input, Tray 2 the third. "Get
+// Information" on a printer with Tray 1 alone stores Not Installed, with
+// the optional tray Installed, whatever was stored before; the trays'
+// paper is that of the printer's tray of the same name; and a document
+// that asks for Tray 2 keeps it only while the tray is installed.
+TEST_F(DeviceFetchTest, TheOptionalTrayIsWhatThePrinterCountsBeyondItsOwnInputs) {
+  ASSERT_EQ(ctl::InstallLanguageMonitor(kLanguageMonitor, "jobmon"), DWORD(ERROR_SUCCESS));
+  using vorn::testing::PrinterStatusBlock;
+  // Language-monitor bins: loaded, media code 1 (stationery) or 6
+  // (recycled), paper code 2 (A4) or 3 (A5).
+  const std::uint16_t tray1Bin = PrinterStatusBlock::BinWord(2, 3, 1, 2);
+  const std::uint16_t tray2Bin = PrinterStatusBlock::BinWord(2, 3, 6, 3);
+  struct Row {
+    const char* name;
+    bool languageMonitor;
+    bool optionalTray;
+    const char16_t* shown;  // the option's line on the page
+    LONGLONG tray2Paper, tray2Media;  // read only while installed
+  } const rows[] = {
+      {"devlink, Tray 1 and the bypass tray", false, false,
+       u"Optional Paper Tray\tNot Installed", 0, 0},
+      {"devlink, the optional tray too", false, true, u"Optional Paper Tray\tInstalled", 275, 13},
+      {"language monitor, Tray 1 and the output bin", true, false,
+       u"Optional Paper Tray\tNot Installed", 0, 0},
+      {"language monitor, the optional tray too", true, true, u"Optional Paper Tray\tInstalled",
+       11, 6},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The monitor's device values are read anew once they are a second old.
+    ctl::SetTickCount(2000000 + 100000 * n);
+    const std::u16string name = u"Counted " + std::u16string(1, static_cast<char16_t>(u'A' + n));
+    std::unique_ptr<vorn::testing::Snmpd> agent;
+    std::unique_ptr<vorn::testing::PrinterSimulator> printer;
+    if (row.languageMonitor) {
+      printer = std::make_unique<vorn::testing::PrinterSimulator>();
+      printer->SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;");
+      PrinterStatusBlock status;
+      status.bins = {status.bins[0], tray1Bin,
+                     static_cast<std::uint16_t>(row.optionalTray ? tray2Bin : 0), 0, 0};
+      printer->SetStatus(status);
+      const std::u16string port = u"USB00" + std::u16string(1, static_cast<char16_t>(u'1' + n));
+      vorn::testing::PrinterSimulator* answering = printer.get();
+      ctl::AddPort({.name = port,
+                    .tcp_port = printer->Port(),
+                    .monitor_name = u"USB Monitor",
+                    .device_id_source = [answering] { return answering->DeviceId(); }});
+      Reinstall(name, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, port, kLanguageMonitor);
+    } else {
+      agent = std::make_unique<vorn::testing::Snmpd>(Root() / ("snmpd" + std::to_string(n)),
+                                                     PrinterConfig(row.optionalTray));
+      ASSERT_TRUE(agent->Ready()) << agent->Log();
+      const std::string port = "IP_127.0.0.1:" + std::to_string(agent->Port());
+      Reinstall(name, PRINTER_ATTRIBUTE_LOCAL, std::u16string(port.begin(), port.end()));
+    }
+    ++n;
+    // What was stored before is the other answer.
+    SetPrinterSetting(DDMID_OPTIONAL_TRAY, row.optionalTray ? 0 : 1);
+    ctl::ClearMessageBoxCalls();
+    const std::string picture = std::string(row.languageMonitor ? "monitor" : "devlink") +
+                                (row.optionalTray ? "-tray2.png" : "-tray1.png");
+    const Fetched fetched = Fetch(picture.c_str());
+    EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
+    EXPECT_THAT(fetched.options, ::testing::Contains(std::u16string(row.shown)));
+    EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), row.optionalTray ? 1 : 0);
+    EXPECT_EQ(Stored(4610), row.optionalTray ? 1 : 0) << "Tray 2's area in the printer picture";
+    EXPECT_EQ(Stored(6145), 9) << "Tray 1 holds A4, not what the printer's first input holds";
+    EXPECT_EQ(Stored(6175), 0) << "Tray 1 holds stationery";
+    if (row.optionalTray) {
+      EXPECT_EQ(Stored(6146), row.tray2Paper);
+      EXPECT_EQ(Stored(6176), row.tray2Media);
+    }
+    const auto [source, defaultSource] = SourceOfATray2Document(name);
+    EXPECT_EQ(source, row.optionalTray ? kTray2 : kAutoSelect);
+    EXPECT_EQ(defaultSource, row.optionalTray ? kTray2 : kAutoSelect);
+    ctl::ShutdownSpoolerPorts();
+  }
 }
 
 }  // namespace
