@@ -7,6 +7,7 @@
 
 #include "constraints/cns.h"
 #include "ddmid.h"
+#include "description/ddd_answers.h"
 #include "description/dm.h"
 #include "settings/cat.h"
 #include "stores/pds.h"
@@ -98,23 +99,34 @@ struct AdministeredPrinter {
   AdministeredPrinter& operator=(const AdministeredPrinter&) = delete;
 };
 
+// The optional tray of a printer that counts `trays` input trays, as the
+// model's description reads the count when the installable options page
+// asks the printer; not known when the description pairs nothing with it.
+std::optional<bool> OptionalTrayOf(DescriptionDb* db, int trays) {
+  WORD setting = 0;
+  ULONGLONG value = 0;
+  if (!ddd_MapDeviceAnswer(db, u"NumberOfInputTray", trays, &setting, &value) ||
+      setting != DDMID_OPTIONAL_TRAY)
+    return std::nullopt;
+  return value != 0;
+}
+
 // The PCL XL driver's installable options, each an on/off setting of the
 // printer (1 installed), as its installable options page stores them.
 std::string KeepPclOptions(const InstalledOptions& installed) {
-  const std::pair<WORD, std::optional<bool>> known[] = {
-      {DDMID_OPTIONAL_TRAY, installed.inputTrays
-                                ? std::optional<bool>(*installed.inputTrays > kOwnInputTrays)
-                                : std::nullopt},
-      {DDMID_HARD_DISK, installed.hardDisk},
-      {DDMID_DUPLEX_UNIT, installed.duplexUnit},
-      {DDMID_RAM_DISK, installed.ramDisk},
-  };
   AdministeredPrinter printer(kPrinterName);
   if (printer.handle == nullptr)
     return pp_WindowsErrorLine("the printer cannot be opened", GetLastError());
   DriverModel model(printer.handle);
   if (model.Db() == nullptr) return "the printer driver's description cannot be read";
   DescriptionDb* db = model.Db();
+  const std::pair<WORD, std::optional<bool>> known[] = {
+      {DDMID_OPTIONAL_TRAY,
+       installed.inputTrays ? OptionalTrayOf(db, *installed.inputTrays) : std::nullopt},
+      {DDMID_HARD_DISK, installed.hardDisk},
+      {DDMID_DUPLEX_UNIT, installed.duplexUnit},
+      {DDMID_RAM_DISK, installed.ramDisk},
+  };
   auto settings = std::make_unique<SettingsBuffer>();
   auto printerData = std::make_unique<PrinterData>();
   if (!model.LoadSettings(printer.handle, settings.get(), printerData.get()))

@@ -4,6 +4,7 @@
 // and bin the settings offer exists, and every PJL record compares its
 // conditions in the type of the setting it tests.
 #include "ddmid.h"
+#include "description/ddd_answers.h"
 #include "m640xe_fixture.h"
 
 #include <cstring>
@@ -267,6 +268,27 @@ TEST_F(M640xeSettingsTest, ResolutionDefaultFillsBothHalves) {
   EXPECT_EQ(static_cast<SHORT>(
                 dm_GetValueAs(settings(), printerData(), DDMID_Y_RESOLUTION, VALTYPE_SHORT)),
             600);
+}
+
+// The printer's count of inputs as the model reads it (README: "Counting
+// input trays"): two inputs are the printer's own, so 2 is Tray 1 alone
+// and 3 to 5 the optional tray; a count it pairs nothing with leaves the
+// setting as it is.
+TEST_F(M640xeSettingsTest, TheCountOfInputsDecidesTheOptionalTray) {
+  DescriptionDb db{&model, &companion, nullptr};
+  struct Row {
+    LONG inputs;
+    int installed;  // -1: not decided
+  } const rows[] = {{0, -1}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, -1}};
+  for (const Row& row : rows) {
+    WORD setting = 0;
+    ULONGLONG value = 0;
+    const bool mapped = ddd_MapDeviceAnswer(&db, u"NumberOfInputTray", row.inputs, &setting, &value);
+    EXPECT_EQ(mapped, row.installed >= 0) << row.inputs;
+    if (!mapped) continue;
+    EXPECT_EQ(setting, DDMID_OPTIONAL_TRAY) << row.inputs;
+    EXPECT_EQ(value, static_cast<ULONGLONG>(row.installed)) << row.inputs;
+  }
 }
 
 // Every value of the paper-source settings has its tray table, and each

@@ -7,6 +7,7 @@
 #include "device/dev.h"
 
 #include "description/ddd.h"
+#include "description/ddd_answers.h"
 #include "ddmid.h"
 #include "description/dm.h"
 #include "sheet/ui_session.h"
@@ -26,11 +27,11 @@ constexpr WORD kPaperRecords = 10;
 constexpr WORD kMediaRecords = 19;
 constexpr WORD kOrientationAttribute = 26;
 constexpr WORD kOptionClass = 3;
-constexpr WORD kMappedQuery = 129;
+constexpr WORD kMappedQuery = DDD_QUERY_MAPPED;
 constexpr WORD kFlagIndexed = 0x1;
 constexpr WORD kFlagPresenceOnly = 0x8;
 constexpr WORD kFlagVersionMapped = 0x40;
-constexpr WORD kFlagValueMapped = 0x80;
+constexpr WORD kFlagValueMapped = DDD_QUERY_VALUE_MAPPED;
 constexpr WORD kAddressSetting = 8209;
 constexpr WORD kCustomPaper = 275;
 constexpr WORD kMisfitPaper = 273;
@@ -121,27 +122,6 @@ bool AskText(const Road& road, LPCWSTR keyword, WORD index, LPWSTR text) {
   return dev_QueryValue(DEV_QUERY_TEXT, road.printer, road.device, keyword, index, text);
 }
 
-// The {device value, setting value} pairs of a query record.
-struct ValuePair {
-  LONG device;
-  ULONGLONG setting;
-};
-bool ReadValuePairs(const DeviceQueryRecord& q, std::vector<ValuePair>* pairs) {
-  if (q.valueCount % 2 != 0) return false;
-  for (WORD i = 0; i + 1 < q.valueCount; i += 2) {
-    const InlineValue& d = q.values[i];
-    const InlineValue& s = q.values[i + 1];
-    if (d.type == VALTYPE_STRING || s.type == VALTYPE_STRING) return false;
-    ULONGLONG raw = Bytes(d.slot, d.length);
-    LONG device = 0;
-    if (d.length == 2) device = static_cast<SHORT>(raw);
-    else if (d.length == 1) device = static_cast<BYTE>(raw);
-    else device = static_cast<LONG>(raw);
-    pairs->push_back({device, Bytes(s.slot, s.length)});
-  }
-  return true;
-}
-
 // One query record's item: true with *item when produced.
 bool QueryItem(const Road& road, const DeviceQueryRecord& q, DeviceValueItem* item) {
   const WORD index = (q.flags & kFlagIndexed) != 0 ? q.number : 0;
@@ -166,8 +146,8 @@ bool QueryItem(const Road& road, const DeviceQueryRecord& q, DeviceValueItem* it
     *item = NumberItem(q.item, q.valueType, q.valueSize, value);
     return true;
   }
-  std::vector<ValuePair> pairs;
-  if (!ReadValuePairs(q, &pairs) || pairs.empty()) return false;
+  std::vector<DeviceAnswerPair> pairs;
+  if (!ddd_ReadAnswerPairs(q, &pairs) || pairs.empty()) return false;
   if ((q.flags & kFlagVersionMapped) != 0) {
     if (road.printer != nullptr) {
       *item = NumberItem(q.item, q.valueType, q.valueSize, 1);
@@ -183,7 +163,7 @@ bool QueryItem(const Road& road, const DeviceQueryRecord& q, DeviceValueItem* it
                                            static_cast<DWORD>(part[1]) << 8 |
                                            static_cast<DWORD>(part[2]));
     ULONGLONG chosen = pairs.back().setting;
-    for (const ValuePair& p : pairs) {
+    for (const DeviceAnswerPair& p : pairs) {
       if (p.device > version) {
         chosen = p.setting;
         break;
@@ -196,7 +176,7 @@ bool QueryItem(const Road& road, const DeviceQueryRecord& q, DeviceValueItem* it
     LONG answer = 0;
     if (q.textCount < 1 || q.texts[0].text == nullptr || !AskInteger(road, q.texts[0].text, index, &answer))
       return false;
-    for (const ValuePair& p : pairs) {
+    for (const DeviceAnswerPair& p : pairs) {
       if (p.device == answer) {
         *item = NumberItem(q.item, q.valueType, q.valueSize, p.setting);
         return true;

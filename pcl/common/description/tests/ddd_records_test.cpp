@@ -1,7 +1,9 @@
 // Records: every kind parsed from one fixture, full and partial reads,
-// format gates, array expansion and damaged records.
+// format gates, array expansion and damaged records, and the answers a
+// device query maps.
 #include "ddd_fixture.h"
 #include "ddmid.h"
+#include "description/ddd_answers.h"
 
 #include <cstring>
 
@@ -434,6 +436,48 @@ triple_lists:
   ddd_FreeRecord(&record, -1);
   EXPECT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PRESET, 1, 0, &record), DDD_FAILED);
   EXPECT_EQ(record, nullptr);
+}
+
+// What a description makes of a printer's integer answer: the first
+// value-mapped query of the keyword decides, by the pair that holds the
+// answer; a query that asks the keyword as it stands is passed over.
+const std::string kMappedQueries = R"(
+device_queries:
+  - {id: 1, group: 3, item: 4099, type: 1, size: 4, query: 1, flags: 0, number: 0,
+     texts: [NumberOfInputTray]}
+  - {id: 2, group: 3, item: 4097, type: 1, size: 4, query: 129, flags: 0x80, number: 0,
+     texts: [NumberOfInputTray], values: [{short: -1}, {bool: false}, {long: 3}, {bool: true}]}
+  - {id: 3, group: 3, item: 4100, type: 1, size: 4, query: 129, flags: 0x80, number: 0,
+     texts: [NumberOfInputTray], values: [{long: 7}, {bool: true}]}
+  - {id: 4, group: 3, item: 4101, type: 3, size: 2, query: 129, flags: 0x80, number: 0,
+     texts: [MemorySizeInMByte], values: [{long: 1}]}
+)";
+
+TEST_F(DddRecordsTest, TheFirstMappedQueryOfTheKeywordDecides) {
+  ASSERT_EQ(Open(Header(0x1600) + kMappedQueries), DDD_OK);
+  DescriptionDb db{&model, &companion, nullptr};
+  struct Case {
+    const char* name;
+    const char16_t* keyword;
+    LONG answer;
+    bool mapped;
+    WORD setting;
+    ULONGLONG value;
+  } const cases[] = {
+      {"a pair holds the answer", u"NumberOfInputTray", 3, true, 4097, 1},
+      {"a 16-bit device value is signed", u"NumberOfInputTray", -1, true, 4097, 0},
+      {"no pair of the first query holds it; a later query is not read", u"NumberOfInputTray", 7,
+       false, 0, 0},
+      {"no query asks the keyword", u"HardDisk", 1, false, 0, 0},
+      {"values that are no pairs", u"MemorySizeInMByte", 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WORD setting = 0;
+    ULONGLONG value = 0;
+    EXPECT_EQ(ddd_MapDeviceAnswer(&db, c.keyword, c.answer, &setting, &value), c.mapped) << c.name;
+    EXPECT_EQ(setting, c.setting) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+  }
 }
 
 }  // namespace
