@@ -1,7 +1,8 @@
 // Fuzzes the value store file behind the registry and the printer data:
 // any bytes as the machine's registry file, every key and value read
 // through the registry functions. A store that does not read is put right
-// with what can still be read of it, and what is left must read. A store
+// with what can still be read of it (a value its seal no longer vouches for
+// left out and named), and what is left must read. A store
 // that reads must keep every value across a write the registry makes to it
 // (read, add a value elsewhere, read again from the file): the writer and
 // the reader must agree.
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
   vorn::fuzz::WriteHostFile(file, data, size);
   if (ctl::StoreDamaged(file)) {
-    if (ctl::SalvageStore(file) != ERROR_SUCCESS || ctl::StoreDamaged(file)) std::abort();
+    std::vector<ctl::SalvagedValue> left_out;
+    if (ctl::SalvageStore(file, &left_out) != ERROR_SUCCESS || ctl::StoreDamaged(file)) std::abort();
     vorn::fuzz::ResetRoot();
   }
   std::vector<std::u16string> before;

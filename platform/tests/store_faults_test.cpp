@@ -68,6 +68,24 @@ class StoreFaultsTest : public vorn::testing::PlatformTest {
     RegCloseKey(k);
     return status;
   }
+  // The values One, Two and Three of the keys Software\Vorn, its Sub and
+  // Software\Zed as they read back, 0 for one that does not.
+  static std::vector<DWORD> ThreeValues() {
+    const char16_t* keys[] = {u"Software\\Vorn", u"Software\\Vorn\\Sub", u"Software\\Zed"};
+    const char16_t* names[] = {u"One", u"Two", u"Three"};
+    std::vector<DWORD> values;
+    for (size_t i = 0; i < 3; ++i) {
+      DWORD value = 0;
+      DWORD size = 4;
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keys[i], 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegQueryValueExW(key, names[i], nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+      }
+      values.push_back(value);
+    }
+    return values;
+  }
 };
 
 // Two processes each count up a value of their own in one store, on file
@@ -246,19 +264,7 @@ TEST_F(StoreFaultsTest, ADamagedStoreIsPutRightWithWhatCanStillBeRead) {
     EXPECT_EQ(SetDword(u"Software\\Vorn", u"One", 9), ERROR_BADDB);
     EXPECT_EQ(ctl::SalvageStore(file), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_FALSE(ctl::StoreDamaged(file));
-    const char16_t* keys[] = {u"Software\\Vorn", u"Software\\Vorn\\Sub", u"Software\\Zed"};
-    const char16_t* names[] = {u"One", u"Two", u"Three"};
-    for (size_t i = 0; i < 3; ++i) {
-      SCOPED_TRACE(i);
-      DWORD value = 0;
-      DWORD size = 4;
-      HKEY key = nullptr;
-      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keys[i], 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegQueryValueExW(key, names[i], nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-      }
-      EXPECT_EQ(value, c.kept[i]);
-    }
+    EXPECT_EQ(ThreeValues(), c.kept);
     EXPECT_EQ(SetDword(u"Software\\Vorn", u"Four", 4), ERROR_SUCCESS);
     // A sound store is left as it is.
     const std::string repaired = ReadFileText(file);
@@ -278,6 +284,64 @@ TEST_F(StoreFaultsTest, ADamagedStoreIsPutRightWithWhatCanStillBeRead) {
   EXPECT_EQ(refused, ERROR_TOO_MANY_OPEN_FILES);
   EXPECT_FALSE(damaged);
   EXPECT_EQ(ReadFileText(file), good);
+}
+
+// A byte changed inside a value can leave a line that still reads, with
+// another value: the seal below each value line tells it, and the repair
+// leaves out and names every value its seal no longer vouches for (a key
+// line changed so that it still reads takes its values with it). A store
+// written before values had seals keeps what reads, as before.
+TEST_F(StoreFaultsTest, ARepairLeavesOutAndNamesTheValuesAChangedByteReached) {
+  ASSERT_EQ(SetDword(u"Software\\Vorn", u"One", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Vorn\\Sub", u"Two", 2), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Zed", u"Three", 3), ERROR_SUCCESS);
+  const fs::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const std::string good = ReadFileText(file);
+  const auto changed = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  std::string unsealed;  // the same store without its values' seals
+  for (size_t at = 0, end = 0; at < good.size(); at = end + 1) {
+    end = good.find('\n', at);
+    if (good.compare(at, 2, ";#") != 0) unsealed += good.substr(at, end - at + 1);
+  }
+  using Left = std::vector<std::pair<std::u16string, std::u16string>>;
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<DWORD> kept;  // One, Two, Three: the value read back, 0 when left out
+    Left left;
+  } cases[] = {
+      {"a digit of a value changed", changed("dword:00000002", "dword:00000006"), {1, 0, 3},
+       {{u"Software\\Vorn\\Sub", u"Two"}}},
+      {"a letter of a value's name changed", changed("\"Three\"", "\"Thref\""), {1, 2, 0},
+       {{u"Software\\Zed", u"Thref"}}},
+      {"a key line changed that still reads", changed("[Software\\Zed]", "[Software\\Zee]"),
+       {1, 2, 0}, {{u"Software\\Zee", u"Three"}}},
+      {"a value line that no longer reads", changed("\"Two\"=dword", "\"Two\"=dw0rd"), {1, 0, 3},
+       {{u"Software\\Vorn\\Sub", u""}}},
+      {"a store without seals, a digit changed",
+       [&] {
+         std::string t = unsealed;
+         t.replace(t.find("dword:00000002"), 14, "dword:00000006");
+         return t;
+       }(),
+       {1, 6, 3}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(file, c.text);
+    ctl::Reset(Root().string());
+    ASSERT_TRUE(ctl::StoreDamaged(file));
+    std::vector<ctl::SalvagedValue> leftOut;
+    ASSERT_EQ(ctl::SalvageStore(file, &leftOut), static_cast<DWORD>(ERROR_SUCCESS));
+    Left left;
+    for (const auto& v : leftOut) left.emplace_back(v.key, v.name);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(ThreeValues(), c.kept);
+  }
 }
 
 // Writers killed in the middle of their writes leave temporary files; the

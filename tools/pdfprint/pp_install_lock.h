@@ -6,9 +6,12 @@
 // (made and held by a print at once) with their removal by the next print.
 #pragma once
 
+#include "pp_causes.h"
+
 #include <platform/control.h>
 
 #include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,8 +25,16 @@ class InstallLock {
  public:
   explicit InstallLock(const char* name = "pdfprint-install.lock") {
     const std::filesystem::path file = std::filesystem::path(ctl::SystemRoot()) / name;
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // Read-only: a lock file another user made is locked all the same.
+    fd_ = ctl::OpenHostFile(file, O_RDONLY | O_CREAT, 0666, ctl::HostOperation::kLock);
+    if (fd_ < 0) {
+      refused_ = pp_RefusalText({errno, ctl::HostOperation::kLock, file});
+      return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      refused_ = pp_RefusalText({errno, ctl::HostOperation::kLock, file});
+      break;
     }
   }
   ~InstallLock() {
@@ -32,6 +43,12 @@ class InstallLock {
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
 
+  // The line of a lock the system refused (a folder in its place, no
+  // permission): the step it guards does not go on without it. Empty
+  // when held.
+  const std::string& Refused() const { return refused_; }
+
  private:
   int fd_ = -1;
+  std::string refused_;
 };

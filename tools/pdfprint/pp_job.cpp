@@ -22,72 +22,6 @@
 
 namespace {
 
-// The spooler's folder of jobs, where the driver's output is written.
-std::filesystem::path SpoolFolder() {
-  return std::filesystem::path(ctl::SystemRoot()) / "spool" / "jobs";
-}
-
-constexpr const char* kWindowsError = " (Windows error ";
-
-bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
-
-std::string DiskFull(const std::string& what) {
-  return what + ": the disk is full (the job is spooled in " + SpoolFolder().string() + ")";
-}
-
-// The line of a write refused for want of room: a full disk, or a file
-// larger than the process may write (ulimit -f). Empty for other errors.
-std::string NoRoom(const std::string& what, DWORD error) {
-  if (IsDiskFull(error)) return DiskFull(what);
-  if (error == ERROR_FILE_TOO_LARGE) return what + ": file too large (a limit on file sizes)";
-  return {};
-}
-
-std::string WindowsError(const std::string& what) {
-  const DWORD error = GetLastError();
-  if (std::string line = NoRoom(what, error); !line.empty()) return line;
-  return pp_WindowsErrorLine(what, error);
-}
-
-// The line of a failed step of job `id`. When the disk was full, for the
-// spooler's writes or the driver's own (its working files), the line says
-// so, whatever error the step was left with by the time it failed (the
-// driver gives the job up at the first write the spooler refuses).
-std::string StepFailure(DWORD id, const std::string& line) {
-  if (line.find(": the disk is full") != std::string::npos ||
-      line.find(": file too large") != std::string::npos)
-    return line;
-  const size_t at = line.find(kWindowsError);
-  const std::string what = line.substr(0, at);
-  if (at != std::string::npos) {
-    const auto error = static_cast<DWORD>(std::atol(line.c_str() + at + std::strlen(kWindowsError)));
-    if (std::string room = NoRoom(what, error); !room.empty()) return room;
-  }
-  ctl::SpooledJob job;
-  if (!ctl::FindSpooledJob(id, job)) return line;
-  const std::string room = NoRoom(what, job.write_error);
-  return room.empty() ? line : room;
-}
-
-}  // namespace
-
-std::string pp_JobStepFailure(DWORD id, const std::string& line) {
-  // A step refused before the job began has no job to ask: its error.
-  if (id == 0) {
-    if (line.find(": the disk is full") != std::string::npos ||
-        line.find(": file too large") != std::string::npos)
-      return line;
-    const size_t at = line.find(kWindowsError);
-    if (at == std::string::npos) return line;
-    const auto error = static_cast<DWORD>(std::atol(line.c_str() + at + std::strlen(kWindowsError)));
-    std::string room = NoRoom(line.substr(0, at), error);
-    return room.empty() ? line : room;
-  }
-  return StepFailure(id, line);
-}
-
-namespace {
-
 // The device context of the job, deleted when it goes (a document still
 // open is then aborted by GDI).
 struct DeviceContext {
@@ -118,7 +52,7 @@ PageGeometry GeometryOf(HDC hdc) {
 // sends it band by band; bands without ink are not sent. `bits` is the
 // band buffer, kept from page to page. Answers an error line, or empty.
 std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g,
-                     const PagePlacement& place, std::vector<BYTE>& bits) {
+                     const PagePlacement& place, std::vector<BYTE>& bits, const RootStep& step) {
   const PixelRect part = pp_VisiblePart(place, g);
   if (part.Empty()) return {};
   const int width = part.right - part.left;
@@ -150,7 +84,8 @@ std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g
           StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
                         ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
       if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
-        return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+        return step.JobLine("the driver refused the image of page " + std::to_string(index + 1),
+                            GetLastError());
     }
   }
   return {};
@@ -171,13 +106,15 @@ std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& abo
                        const JobSink& sink, JobResult& result) {
   std::string error;
   ctl::SpooledJob job;
+  const JobInProgress inProgress(id);
+  const RootStep step;
   // Only this job is read: others on the printer (another print's job
   // still spooling on a shared system root) are none of this print's.
   if (!ctl::FindSpooledJob(id, job)) {
     error = "the spooler has no job " + std::to_string(id);
   } else if (job.aborted || !job.ended) {
-    error = NoRoom(aborted, job.write_error);
-    if (error.empty()) error = aborted;
+    // Why, when the spooler knows.
+    error = job.write_error != ERROR_SUCCESS ? step.JobLine(aborted, job.write_error) : aborted;
   } else {
     std::string refused;
     const DWORD read = ctl::ReadSpooledJob(id, [&](const BYTE* data, size_t size) {
@@ -192,7 +129,7 @@ std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& abo
     if (!refused.empty())
       error = refused;
     else if (read != ERROR_SUCCESS)
-      error = "the spooled job cannot be read (Windows error " + std::to_string(read) + ")";
+      error = step.Line("the spooled job cannot be read", read);
   }
   pp_DropJob(printer, id);
   return error;
@@ -210,7 +147,8 @@ class ColourProfileFile {
         host_(ctl::HostPath(path_)) {
     std::error_code ec;
     std::filesystem::create_directories(host_.parent_path(), ec);
-    const int fd = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ctl::OpenHostFile(host_, O_WRONLY | O_CREAT | O_TRUNC, 0644,
+                                     ctl::HostOperation::kWrite);
     error_ = fd < 0 ? errno : pp_WriteAll(fd, bytes);
     if (fd >= 0 && ::close(fd) != 0 && error_ == 0) error_ = errno;
   }
@@ -223,6 +161,7 @@ class ColourProfileFile {
   // Why it could not be written (errno), or 0.
   int Error() const { return error_; }
   const std::u16string& Path() const { return path_; }
+  const std::filesystem::path& Host() const { return host_; }
   TransferFile transfer;  // the settings transfer file naming it
 
  private:
@@ -316,9 +255,8 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);
       if (const int error = profile->Error(); error != 0) {
-        const std::string cause = pp_ErrnoCause(error);
-        result.error = "the document's colour profile cannot be written: " +
-                       (cause.empty() ? std::string(std::strerror(error)) : cause);
+        result.error = "the document's colour profile: " +
+                       pp_RefusalText({error, ctl::HostOperation::kWrite, profile->Host()});
       }
       if (result.error.empty()) {
         result.error = pp_UseColourProfile(jobDevmode, profile->Path(), profile->transfer);
@@ -330,9 +268,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     }
   }
 
+  const RootStep opening;
   DeviceContext dc(jobDevmode);
   if (dc.hdc == nullptr) {
-    result.error = WindowsError("the printer driver cannot open a device context");
+    result.error = opening.JobLine("the printer driver cannot open a device context", GetLastError());
     return result;
   }
   const PageGeometry geometry = GeometryOf(dc.hdc);
@@ -347,18 +286,23 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   DOCINFOW doc{};
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = documentName.c_str();
+  const RootStep starting;
   const int job = StartDocW(dc.hdc, &doc);
   if (job <= 0) {
-    result.error = WindowsError("the printer driver refused to start the document");
+    result.error =
+        starting.JobLine("the printer driver refused to start the document", GetLastError());
     return result;
   }
+  const JobInProgress inProgress(static_cast<DWORD>(job));
   std::vector<BYTE> bandBits;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     pp_BudgetPart(pages[i]);
     std::string error;
+    const RootStep step;
     if (StartPage(dc.hdc) <= 0) {
-      error = WindowsError("the printer driver refused to start page " + std::to_string(pages[i]));
+      error = step.JobLine("the printer driver refused to start page " + std::to_string(pages[i]),
+                           GetLastError());
     } else {
       double width = 0, height = 0;
       if (!pdf.PageSize(pages[i] - 1, width, height)) {
@@ -366,25 +310,27 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
       } else {
         const PagePlacement place =
             pp_PlacePage(width, height, geometry, options.scaling, !options.orientation);
-        error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry, place, gray)
-                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place, bandBits);
+        error = vector != nullptr
+                    ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry, place, gray)
+                    : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place, bandBits, step);
       }
       if (error.empty() && EndPage(dc.hdc) <= 0)
-        error = WindowsError("the printer driver failed at the end of page " +
-                             std::to_string(pages[i]));
+        error = step.JobLine("the printer driver failed at the end of page " +
+                                 std::to_string(pages[i]),
+                             GetLastError());
     }
     if (!error.empty()) {
       AbortDoc(dc.hdc);
-      result.error = StepFailure(static_cast<DWORD>(job), error);
+      result.error = error;
       pp_DropJob(kPrinterName, static_cast<DWORD>(job));
       return result;
     }
     ++result.pages;
   }
   pp_BudgetPart(kPartFinishing);
+  const RootStep ending;
   if (EndDoc(dc.hdc) <= 0) {
-    result.error = StepFailure(static_cast<DWORD>(job),
-                               WindowsError("the printer driver failed to end the document"));
+    result.error = ending.JobLine("the printer driver failed to end the document", GetLastError());
     pp_DropJob(kPrinterName, static_cast<DWORD>(job));
     return result;
   }

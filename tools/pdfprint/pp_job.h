@@ -55,13 +55,6 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
 std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& aborted,
                        const JobSink& sink, JobResult& result);
 
-// The line of a failed step of job `id` (0: before the job began) as the
-// print says it: when the disk was full, or a file grew past the limit on
-// file sizes, for the spooler's writes or the driver's own, the line says
-// so (", the disk is full (the job is spooled in ...)", ": file too large")
-// instead of the error the step was left with.
-std::string pp_JobStepFailure(DWORD id, const std::string& line);
-
 // Deletes job `id` of `printer` and removes its files from the spooler's
 // folder, where they would otherwise stay: the system root does not grow
 // with every job printed.

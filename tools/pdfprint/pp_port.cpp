@@ -52,31 +52,26 @@ constexpr char kUnconfirmedLine[] =
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// A failed step of the set-up, with why in words a user can act on.
-std::string WindowsError(const std::string& what, DWORD error) {
-  // A limit of the process or a condition of its disks, whatever step met it.
+// A failed step of the set-up, with why in words a user can act on: what
+// the system refused of a file of the root during `step`; a limit of the
+// process or a condition of its disks, whatever step met it; else what the
+// error means.
+std::string WindowsError(const std::string& what, DWORD error, const RootStep& step) {
+  if (step.Refusal()) return step.Line(what, error);
   if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) {
     if (std::string cause = pp_WindowsCause(error); !cause.empty()) return what + ": " + cause;
   }
   switch (error) {
-    case ERROR_ACCESS_DENIED:
-      return what + ": permission denied on the system root";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return what + ": the disk of the system root is full";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return what + ": out of memory";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_MOD_NOT_FOUND:
       return what + ": a file of the installed printer is missing (the next print installs it "
                     "again)";
-    case ERROR_INVALID_PRINTER_NAME:
-      return what + ": the printer is not installed (the next print installs it)";
     default:
-      return what + ": the system root's spooler refused it (code " + std::to_string(error) +
-             "; --sysroot names a fresh root)";
+      return pp_WindowsErrorLine(what, error);
   }
 }
 
@@ -104,10 +99,11 @@ std::u16string BaseName(const WCHAR* path) {
 // own, so nobody moves the printer another command's job goes through.
 std::string PortPrinter(const std::u16string& base, const std::u16string& port,
                         std::u16string& name) {
+  const RootStep step;
   name = PrinterOfPort(base, port);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(base.c_str(), &printer, nullptr))
-    return WindowsError("the printer cannot be opened", GetLastError());
+    return WindowsError("the printer cannot be opened", GetLastError(), step);
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
@@ -119,7 +115,7 @@ std::string PortPrinter(const std::u16string& base, const std::u16string& port,
       GetPrinterDriverW(printer, nullptr, 3, driver.data(), driver_needed, &driver_needed);
   const DWORD read_error = GetLastError();
   ClosePrinter(printer);
-  if (!read) return WindowsError("the printer cannot be read", read_error);
+  if (!read) return WindowsError("the printer cannot be read", read_error, step);
   const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
   const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
   ctl::PrinterSetup setup;
@@ -153,7 +149,7 @@ std::string PortPrinter(const std::u16string& base, const std::u16string& port,
     if (same) return {};
   }
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
-    return WindowsError("the printer of the port cannot be installed", error);
+    return WindowsError("the printer of the port cannot be installed", error, step);
   return {};
 }
 
@@ -177,6 +173,7 @@ WORD MonitorAgentPort() {
 // Keeps the printer's read community as the status-monitor application
 // keeps it: scrambled with the community key, in slot 0, selected.
 std::string KeepCommunity(const std::string& community) {
+  const RootStep step;
   const LmSnmpSettings settings = LmSnmpCurrentSettings();
   std::vector<BYTE> stored;
   for (size_t i = 0; i < community.size() && i < LM_SNMP_COMMUNITY_SIZE - 1; ++i)
@@ -194,7 +191,7 @@ std::string KeepCommunity(const std::string& community) {
     RegCloseKey(key);
   }
   if (status != ERROR_SUCCESS)
-    return WindowsError("the SNMP community cannot be kept", static_cast<DWORD>(status));
+    return WindowsError("the SNMP community cannot be kept", static_cast<DWORD>(status), step);
   return {};
 }
 
@@ -349,15 +346,16 @@ class StatusManager {
   }
 
   std::string Install(const std::u16string& port) {
+    const RootStep step;
     // A manager already there and in use (loaded by this process) stays.
     if (ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty() &&
         GetFileAttributesW(kManagerFile) == INVALID_FILE_ATTRIBUTES)
-      return WindowsError("the status manager cannot be installed", GetLastError());
+      return WindowsError("the status manager cannot be installed", GetLastError(), step);
     HKEY key = nullptr;
     const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServedDriverKey, 0, nullptr, 0,
                                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
-      return WindowsError("the status manager cannot be set up", static_cast<DWORD>(status));
+      return WindowsError("the status manager cannot be set up", static_cast<DWORD>(status), step);
     RegCloseKey(key);
     module_ = LoadLibraryW(kManagerFile);
     if (module_ != nullptr) {
@@ -367,7 +365,7 @@ class StatusManager {
           reinterpret_cast<void*>(GetProcAddress(module_, "stwatch_GetValue")));
     }
     if (set_ == nullptr || get_ == nullptr)
-      return WindowsError("the status manager cannot be loaded", GetLastError());
+      return WindowsError("the status manager cannot be loaded", GetLastError(), step);
     // "Port": a count and the port names, 128 characters each.
     std::vector<BYTE> ports(4 + 256 * 2, 0);
     const DWORD count = 1;
@@ -501,9 +499,10 @@ class StatusManager {
 // files are gone then).
 DWORD SpoolJob(const std::u16string& printerName, const std::vector<std::uint8_t>& bytes,
                const std::u16string& documentName, std::string& error) {
+  const RootStep step;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.c_str(), &printer, nullptr)) {
-    error = WindowsError("the printer cannot be opened", GetLastError());
+    error = WindowsError("the printer cannot be opened", GetLastError(), step);
     return 0;
   }
   std::u16string name = documentName;
@@ -520,7 +519,7 @@ DWORD SpoolJob(const std::u16string& printerName, const std::vector<std::uint8_t
   ClosePrinter(printer);
   if (spooled) return job;
   if (job != 0) ctl::RemoveSpooledJob(job);
-  error = WindowsError("the job cannot be spooled", spool_error);
+  error = WindowsError("the job cannot be spooled", spool_error, step);
   return 0;
 }
 
@@ -614,6 +613,20 @@ bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& por
   return true;
 }
 
+std::string pp_KeptSettingOf(const std::u16string& key, const std::u16string& name) {
+  // The community's slot and its selection, whichever of the key's name
+  // or the value's still read.
+  const auto same = [](std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+             return (x < 0x80 ? std::tolower(x) : x) == (y < 0x80 ? std::tolower(y) : y);
+           });
+  };
+  if (same(key, kCommunityKey) || same(name, kCommunitySlot) || same(name, u"SelectCN"))
+    return "the SNMP community kept with --snmp-community";
+  return {};
+}
+
 std::u16string pp_PortPrinterName(const std::u16string& printer, const std::string& address) {
   std::string host;
   std::uint16_t number = 0;
@@ -695,9 +708,10 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
   std::string device_id;
   if (!monitor.empty()) {
     // A monitor in use by this process (an earlier print of it) stays.
+    const RootStep step;
     if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
         error != 0 && error != ERROR_SHARING_VIOLATION)
-      return {WindowsError("the language monitor cannot be installed", error)};
+      return {WindowsError("the language monitor cannot be installed", error, step)};
     if (asked) {
       answered = watch.answer->answered;
       device_id = watch.answer->deviceId;

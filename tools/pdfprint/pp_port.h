@@ -89,6 +89,12 @@ struct PortResult {
 // address that does not read.
 std::u16string pp_PortPrinterName(const std::u16string& printer, const std::string& address);
 
+// The setting a person gave the command that a registry value holds, as
+// the line asking for it again names it ("the SNMP community kept with
+// --snmp-community"); empty for a value that holds none. `key` and `name`
+// as a repair of the registry read them (ctl::SalvagedValue).
+std::string pp_KeptSettingOf(const std::u16string& key, const std::u16string& name);
+
 // Takes away the printers of ports the command added (each is added again
 // at its next print), as when what their installation wrote on the system
 // root was lost.

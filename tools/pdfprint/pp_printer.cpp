@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -76,7 +75,9 @@ bool PrinterExists() {
   return true;
 }
 
-std::string WindowsError(const std::string& what, DWORD error) { return pp_InstallError(what, error); }
+std::string WindowsError(const std::string& what, DWORD error, const RootStep& step) {
+  return pp_InstallError(what, error, step);
+}
 
 // An open printer handle, closed when it goes.
 struct OpenPrinter {
@@ -321,7 +322,7 @@ std::string SizeAndDigest(std::uint64_t size, std::uint64_t hash) {
 // an installation asks nothing of the heap. With `durable` the file is
 // also forced onto the disk, before a record vouches for it.
 std::string FileDigest(const fs::path& path, bool durable = false) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ctl::OpenHostFile(path, O_RDONLY, 0, ctl::HostOperation::kRead);
   if (fd < 0) return {};
   std::uint64_t hash = kDigestStart;
   std::uint64_t size = 0;
@@ -426,8 +427,42 @@ std::string pp_RecordedBuild(const std::string& record) {
   return record;
 }
 
+namespace {
+
+// What the system refuses of a file of an installation that is there:
+// a folder or a special file where the file is kept, or its bytes it will
+// not let be read. Empty for a plain file, and for one that is not there
+// (that one is damage: the installation put it there).
+std::string Refused(const fs::path& file) {
+  const RootStep step;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    return errno == ENOENT ? std::string() : pp_RefusalText({errno, ctl::HostOperation::kRead, file});
+  }
+  if (!S_ISREG(st.st_mode))
+    return pp_RefusalText({S_ISDIR(st.st_mode) ? EISDIR : ENXIO, ctl::HostOperation::kRead, file});
+  const int fd = ctl::OpenHostFile(file, O_RDONLY, 0, ctl::HostOperation::kRead);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const std::optional<ctl::HostRefusal> refusal = step.Refusal();
+  return refusal ? pp_RefusalText(*refusal) : std::string();
+}
+
+}  // namespace
+
 std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record,
-                                   const fs::path& recordFile) {
+                                   const fs::path& recordFile, std::string* refused) {
+  // A store of the printer's the system will not let be read says nothing
+  // of its bytes: it is named as refused, never taken for damage.
+  for (const fs::path& store : ctl::PrinterStoreFiles(printer)) {
+    const RootStep step;
+    if (const DWORD state = ctl::CheckStore(store); state != ERROR_SUCCESS && state != ERROR_BADDB) {
+      if (refused != nullptr) *refused = step.Line("the printer's store", state);
+      return {};
+    }
+  }
   if (const fs::path store = ctl::DamagedPrinterStore(printer); !store.empty()) return store.string();
   std::size_t at = record.find(kInstalledHeading);
   const bool earlier = at == std::string::npos;
@@ -443,9 +478,15 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with(kStoreTag)) {
       const std::string named = line.substr(kStoreTag.size());
+      const fs::path store = FromRecord(named);
+      const RootStep step;
+      if (const DWORD state = ctl::CheckStore(store);
+          state != ERROR_SUCCESS && state != ERROR_BADDB) {
+        if (refused != nullptr) *refused = step.Line("the printer's store", state);
+        return {};
+      }
       std::error_code ec;
-      if (const fs::path store = FromRecord(named); !fs::is_regular_file(store, ec))
-        return store.string();
+      if (!fs::is_regular_file(store, ec)) return store.string();
       lines += line + '\n';
       continue;
     }
@@ -458,6 +499,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
         !std::getline(fields >> std::ws, named) || named.empty())
       return recordFile.empty() ? std::string("the install record") : recordFile.string();
     const fs::path file = FromRecord(named);
+    if (std::string why = Refused(file); !why.empty()) {
+      if (refused != nullptr) *refused = "the printer's installed file: " + why;
+      return {};
+    }
     const std::optional<FileStamp> now = StampOf(file);
     if (!now) return file.string();
     if (!earlier && std::to_string(now->size) == size && now->mtime == mtime && now->ctime == ctime) {
@@ -497,13 +542,18 @@ fs::path pp_RecordFile(PrintDriver driver) {
                                             : "pdfprint-driver.stamp");
 }
 
-std::string pp_ReadRecord(const fs::path& file, bool* damaged) {
+std::string pp_ReadRecord(const fs::path& file, bool* damaged, std::string* refused) {
   *damaged = false;
-  std::ifstream in(file, std::ios::binary);
-  // None, or none the system lets be read now: installed again over.
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
+  std::string text;
+  const RootStep step;
+  if (const DWORD error = ctl::ReadHostFile(file, &text); error != ERROR_SUCCESS) {
+    // None: installed afresh. One the system will not let be read (a
+    // folder in its place, no permission) is neither damaged nor absent:
+    // nothing may be written over it.
+    if (error != ERROR_FILE_NOT_FOUND && refused != nullptr)
+      *refused = step.Line("the install record", error);
+    return {};
+  }
   // Cut within its first line, or emptied.
   if (text.size() < kRecordHead.size()) {
     *damaged = kRecordHead.starts_with(text);
@@ -529,11 +579,12 @@ bool pp_WriteRecord(const fs::path& file, const std::string& text) {
 }
 
 std::string pp_CheckInstallation(const char16_t* printer, const fs::path& recordFile,
-                                 std::string& record) {
+                                 std::string& record, std::string* refused) {
   bool damaged = false;
-  record = pp_ReadRecord(recordFile, &damaged);
+  record = pp_ReadRecord(recordFile, &damaged, refused);
   if (damaged) return recordFile.string();
-  return pp_DamagedInstallation(printer, record, recordFile);
+  if (refused != nullptr && !refused->empty()) return {};
+  return pp_DamagedInstallation(printer, record, recordFile, refused);
 }
 
 std::string pp_ReinstalledLine(const std::string& damaged) {
@@ -541,27 +592,13 @@ std::string pp_ReinstalledLine(const std::string& damaged) {
 }
 
 std::string pp_ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  ctl::ReadHostFile(path, &text);
+  return text;
 }
 
 bool pp_WriteWhole(const fs::path& path, const std::string& text) {
-  fs::path temp = path;
-  temp += '.';
-  temp += std::to_string(::getpid());
-  temp += ".part";
-  bool written = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    written = static_cast<bool>(out << text) && static_cast<bool>(out.flush());
-  }
-  std::error_code ec;
-  if (written) fs::rename(temp, path, ec);
-  if (!written || ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return ctl::WriteHostFileWhole(path, text) == ERROR_SUCCESS;
 }
 
 void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
@@ -709,11 +746,11 @@ void RemoveUnheldTransferFiles() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(ctl::HostPath(folder), ec)) {
     if (!NamedLike(entry.path().filename().string(), "QVS", ".tmp")) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a plain file (a FIFO of that name is not waited on).
+    const int fd =
+        ctl::OpenHostFile(entry.path(), O_RDONLY | O_NOFOLLOW, 0, ctl::HostOperation::kLock);
     if (fd < 0) continue;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlink(entry.path().c_str());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
     ::close(fd);
   }
 }
@@ -750,11 +787,15 @@ void pp_RemoveLeftovers() {
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   installed = false;
   const InstallLock lock;
+  if (!lock.Refused().empty()) return "the system root's install lock: " + lock.Refused();
   std::string missing;
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  std::string record;
-  const std::string damaged = pp_CheckInstallation(kPrinterName, StampFile(), record);
+  std::string record, refused;
+  const std::string damaged = pp_CheckInstallation(kPrinterName, StampFile(), record, &refused);
+  // What the system will not let be read is left as it is: nothing is
+  // installed over it.
+  if (!refused.empty()) return refused;
   if (damaged.empty() && PrinterExists() && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its settings and data go with it: the driver makes them afresh.
@@ -774,8 +815,9 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   setup.dependent.push_back({{}, modules / kCompanion, {}});
   for (const DriverModule& m : kDependentModules) setup.dependent.push_back({m.module, {}, m.file});
   setup.comment = u"Installed by pdfprint";
+  const RootStep installing;
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
-    return WindowsError("the printer cannot be installed", error);
+    return WindowsError("the printer cannot be installed", error, installing);
   // Without its record the next command installs again: harmless.
   pp_WriteRecord(StampFile(), stamp + pp_InstalledFiles(kPrinterName, {}));
   installed = true;
@@ -784,9 +826,10 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
 
 std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode, bool* byRules) {
   if (byRules != nullptr) *byRules = false;
+  const RootStep step;
   OpenPrinter printer;
   if (printer.handle == nullptr)
-    return WindowsError("the printer cannot be opened", GetLastError());
+    return WindowsError("the printer cannot be opened", GetLastError(), step);
   std::u16string name = kPrinterName;
   const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
   if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
@@ -794,7 +837,7 @@ std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode
     auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
     if (DocumentPropertiesW(nullptr, printer.handle, name.data(), out, nullptr, DM_OUT_BUFFER) !=
         IDOK)
-      return WindowsError("the printer driver gave no default settings", GetLastError());
+      return WindowsError("the printer driver gave no default settings", GetLastError(), step);
   } else {
     // A driver without DocumentPropertiesW support: the spooler's copy.
     devmode = SpoolerDevmode(printer.handle);
@@ -817,7 +860,7 @@ std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode
     if (DocumentPropertiesW(
             nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
             reinterpret_cast<DEVMODEW*>(devmode.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
-      return WindowsError("the printer driver refused the settings", GetLastError());
+      return WindowsError("the printer driver refused the settings", GetLastError(), step);
     devmode = std::move(merged);
   }
   return {};
@@ -864,12 +907,14 @@ std::string pp_BindingRefusal(const PrintOptions& options, bool booklet, short f
 
 std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,
                                 TransferFile& transfer) {
+  const RootStep step;
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
     return "the printer driver gave no settings of its own, so the colour profile cannot be used";
   SettingsManager manager;
   if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
   OpenPrinter printer;
-  if (printer.handle == nullptr) return WindowsError("the printer cannot be opened", GetLastError());
+  if (printer.handle == nullptr)
+    return WindowsError("the printer cannot be opened", GetLastError(), step);
   auto settings = std::make_unique<SettingsBuffer>();
   std::memset(settings.get(), 0, sizeof(SettingsBuffer));
   std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
@@ -902,10 +947,10 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
   // The part of the settings that does not travel in the DEVMODE goes the
   // way the user interface sends it: a transfer file the DEVMODE names.
   if (!transfer.Make())
-    return pp_WindowsErrorLine("the settings transfer file cannot be made", GetLastError());
+    return step.Line("the settings transfer file cannot be made", GetLastError());
   if (!blob_WriteTransferFile(transfer.Path().c_str(), nullptr, 0, extension,
                               SETTINGS_EXTENSION_SIZE, nullptr, 0))
-    return pp_WindowsErrorLine("the settings transfer file cannot be written", GetLastError());
+    return step.Line("the settings transfer file cannot be written", GetLastError());
   status = manager.SetText(*settings, DDMID_TRANSFER_FILE, transfer.Path());
   if (status != DMA_STATUS_OK)
     return "the printer's settings manager refused the transfer file (status " +
@@ -914,8 +959,8 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
   return {};
 }
 
-std::string pp_InstallError(const std::string& what, DWORD error) {
+std::string pp_InstallError(const std::string& what, DWORD error, const RootStep& step) {
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
     return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
-  return pp_WindowsErrorLine(what, error);
+  return step.Line(what, error);
 }

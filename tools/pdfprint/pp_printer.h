@@ -3,6 +3,7 @@
 // (the driver's defaults with the person's options applied).
 #pragma once
 
+#include "pp_causes.h"
 #include "pp_options.h"
 
 #include <platform/win32.h>
@@ -31,8 +32,11 @@ std::filesystem::path pp_RecordFile(PrintDriver driver);
 // line and its end mark (the size and a digest of all before it), so that a
 // record emptied, cut (at a line's end or inside a line) or changed is told
 // from a whole one; `*damaged` is set for such a one. A record an earlier
-// command wrote, without either, is its whole text; no record is empty.
-std::string pp_ReadRecord(const std::filesystem::path& file, bool* damaged);
+// command wrote, without either, is its whole text; no record is empty. A
+// record the system will not let be read (a folder or a special file in
+// its place, no permission) is neither: `*refused` gets its line.
+std::string pp_ReadRecord(const std::filesystem::path& file, bool* damaged,
+                          std::string* refused = nullptr);
 
 // Writes an install record whole (pp_WriteWhole) with its first line and
 // end mark. The files it records are forced onto the disk before it, so
@@ -41,7 +45,8 @@ bool pp_WriteRecord(const std::filesystem::path& file, const std::string& text);
 
 // Writes `text` as the whole of `path`: into a file of this process's own
 // beside it, then renamed over it, so another command reading it meanwhile
-// finds the old text or the new one, never a part. False when it cannot.
+// finds the old text or the new one, never a part. False when it cannot,
+// and when what stands there is no plain file the process may write.
 bool pp_WriteWhole(const std::filesystem::path& path, const std::string& text);
 
 // Sets the public fields of `dm` the options ask for (paper and its form
@@ -71,15 +76,19 @@ std::string pp_RecordedBuild(const std::string& record);
 // (cut short, overwritten, gone). A file is read only when its size or
 // times are not those recorded; one found sound all the same is recorded
 // anew in `recordFile` (when given) with its new times. Empty when none is
-// damaged, or the printer is not installed.
+// damaged, or the printer is not installed. A file the system will not let
+// be read (a folder or a special file in its place, no permission) is no
+// damage: its line goes to `*refused` (when given) and the answer is empty.
 std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record,
-                                   const std::filesystem::path& recordFile = {});
+                                   const std::filesystem::path& recordFile = {},
+                                   std::string* refused = nullptr);
 
 // The check of the printer's installation against its install record
 // `recordFile` (its text read into `record`): the record itself when it is
-// damaged, else pp_DamagedInstallation's answer.
+// damaged, else pp_DamagedInstallation's answer; a record or file the
+// system will not let be read goes to `*refused`.
 std::string pp_CheckInstallation(const char16_t* printer, const std::filesystem::path& recordFile,
-                                 std::string& record);
+                                 std::string& record, std::string* refused = nullptr);
 
 // The line the command says when it installed a printer again over a
 // damaged file.
@@ -100,8 +109,9 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired = nullptr);
 
 // The line of a step of installing a printer that failed with `error`: a
 // full disk is said as such, with where the printer is installed, and so
-// is a limit on file sizes.
-std::string pp_InstallError(const std::string& what, DWORD error);
+// is a limit on file sizes; else what the system refused during `step`, or
+// what the error means.
+std::string pp_InstallError(const std::string& what, DWORD error, const RootStep& step = RootStep());
 
 // Keeps the user-interface module of printer `name` loaded while it lives.
 // DocumentPropertiesW and every device context load that module for their

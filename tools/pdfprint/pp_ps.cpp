@@ -63,23 +63,23 @@ struct PsPrinter {
   }
 };
 
-// A step's line with what the core said about it, or the Windows error
-// when the core said nothing.
-std::string CoreFailure(const std::string& what, DWORD job = 0) {
+// A step's line: room the job's output or the spooler's files did not get
+// (said as such, whatever part of the driver met it), what the system
+// refused of a file of the root during `step`, a limit of the system met on
+// the way (a plug-in refused memory), what the core said about it, or what
+// the Windows error means.
+std::string CoreFailure(const std::string& what, const RootStep& step = RootStep(), DWORD job = 0) {
   const DWORD error = GetLastError();
-  // Room the job's output or the spooler's files did not get: said as
-  // such, whatever part of the driver met it.
-  const std::string room =
-      pp_JobStepFailure(job, what + " (Windows error " + std::to_string(error) + ")");
-  if (room.find(": the disk is full") != std::string::npos ||
-      room.find(": file too large") != std::string::npos)
-    return room;
-  // A limit of the system met on the way (a plug-in refused memory) is
-  // said as such, before what the core made of it.
+  const JobInProgress inProgress(job);
+  const std::string line = step.JobLine(what, error);
+  if (line.find(": the disk is full") != std::string::npos ||
+      line.find(": file too large") != std::string::npos)
+    return line;
+  if (step.Refusal()) return line;
   if (std::string cause = pp_WindowsCause(error); !cause.empty()) return what + ": " + cause;
   const std::string problem = ctl::PsCoreProblem();
   if (!problem.empty()) return what + ": " + problem;
-  return pp_WindowsErrorLine(what, error);
+  return line;
 }
 
 // The device context and the document open on it: a document still open
@@ -223,6 +223,7 @@ bool SetCoreFeature(DEVMODEW& dm, std::string_view feature, std::string_view opt
 // module's answers: the JCL, Filestead and secure-print support types and
 // the capability flags, which the rendering plug-in reads for each job.
 std::string SetUpPrinterData() {
+  const RootStep step;
   const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.fpl";
   HMODULE module = LoadLibraryW(path.c_str());
   using Oupm = void (*)(LONG, DWORD, LPVOID, LPVOID);
@@ -232,7 +233,7 @@ std::string SetUpPrinterData() {
           : nullptr;
   if (oupm == nullptr) {
     if (module != nullptr) FreeLibrary(module);
-    return pp_WindowsErrorLine("the printer-function module cannot be loaded", GetLastError());
+    return step.Line("the printer-function module cannot be loaded", GetLastError());
   }
   WORD type = 0;
   oupm(1, 0, const_cast<char*>(kProduct), &type);
@@ -251,21 +252,23 @@ std::string SetUpPrinterData() {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(kPsPrinterName, &printer, &access))
-    return pp_WindowsErrorLine("the PostScript printer cannot be opened", GetLastError());
-  bool ok = true;
+    return step.Line("the PostScript printer cannot be opened", GetLastError());
+  DWORD status = ERROR_SUCCESS;
   for (const auto& [name, value] : {std::pair{u"OEMSupportJCL", DWORD{jcl}},
                                     std::pair{u"OEMSupportFilestead", DWORD{filestead}},
                                     std::pair{u"OEMSupportSecurePrint", DWORD{secure}}}) {
     DWORD stored = value;
-    ok = ok && SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&stored),
-                               sizeof stored) == ERROR_SUCCESS;
+    if (status == ERROR_SUCCESS)
+      status = SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&stored),
+                               sizeof stored);
   }
-  ok = ok &&
-       SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
-                       reinterpret_cast<BYTE*>(capability), sizeof capability) == ERROR_SUCCESS;
+  if (status == ERROR_SUCCESS)
+    status = SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
+                             reinterpret_cast<BYTE*>(capability), sizeof capability);
   ClosePrinter(printer);
-  return ok ? std::string()
-            : pp_InstallError("the PostScript printer's data cannot be written", GetLastError());
+  return status == ERROR_SUCCESS
+             ? std::string()
+             : pp_InstallError("the PostScript printer's data cannot be written", status, step);
 }
 
 // The first option the PPD's constraints forbid together with a feature
@@ -347,6 +350,7 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
 std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   installed = false;
   const InstallLock lock;
+  if (!lock.Refused().empty()) return "the system root's install lock: " + lock.Refused();
   std::string missing;
   const std::string stamp = pp_BuildStamp(
       {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
@@ -354,8 +358,11 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
        std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  std::string record;
-  const std::string damaged = pp_CheckInstallation(kPsPrinterName, PsStampFile(), record);
+  std::string record, refused;
+  const std::string damaged = pp_CheckInstallation(kPsPrinterName, PsStampFile(), record, &refused);
+  // What the system will not let be read is left as it is: nothing is
+  // installed over it.
+  if (!refused.empty()) return refused;
   if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its printer data goes with it and is set up afresh below.
@@ -375,20 +382,22 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   setup.data.name = kInstalledPpd;
   setup.comment = u"Installed by pdfprint";
   const fs::path list = fs::path(ctl::SystemRoot()) / "pdfprint-ps-plugins.ini";
+  const RootStep listing;
   if (!pp_WriteWhole(list, kPluginList))
-    return list.string() + ": the PostScript driver's plug-in list cannot be written";
+    return listing.Line("the PostScript driver's plug-in list", ERROR_CANTWRITE);
   setup.dependent.push_back({{}, list, u"PSEXT.INI"});
   for (const char* module : {kUiPlugin, kRenderPlugin, kFunctionModule}) {
     ctl::DriverFile file;
     file.module = module;
     setup.dependent.push_back(file);
   }
+  const RootStep installing;
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
-    return pp_InstallError("the PostScript printer cannot be installed", error);
+    return pp_InstallError("the PostScript printer cannot be installed", error, installing);
   // The system's socket library, as on the spooler's machine: the
   // rendering plug-in writes the host's address into the job with it.
   if (ctl::InstallModule(kSocketModule, u"C:\\Windows\\System32", u"Ws2_32.dll").empty())
-    return pp_InstallError("the socket library cannot be installed", GetLastError());
+    return pp_InstallError("the socket library cannot be installed", GetLastError(), installing);
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
   pp_WriteRecord(PsStampFile(),
@@ -401,19 +410,20 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
 std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
                              bool* byRules) {
   if (byRules != nullptr) *byRules = false;
+  const RootStep step;
   PsPrinter printer;
   if (printer.handle == nullptr)
-    return pp_WindowsErrorLine("the PostScript printer cannot be opened", GetLastError());
+    return step.Line("the PostScript printer cannot be opened", GetLastError());
   std::u16string name = kPsPrinterName;
   const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
   if (size < static_cast<LONG>(sizeof(DEVMODEW)))
-    return CoreFailure("the PostScript driver gives no settings");
+    return CoreFailure("the PostScript driver gives no settings", step);
   std::vector<BYTE> given(static_cast<size_t>(size), 0);
   devmode.assign(static_cast<size_t>(size), 0);
   if (DocumentPropertiesW(nullptr, printer.handle, name.data(),
                           reinterpret_cast<DEVMODEW*>(given.data()), nullptr,
                           DM_OUT_BUFFER) != IDOK)
-    return CoreFailure("the PostScript driver gave no default settings");
+    return CoreFailure("the PostScript driver gave no default settings", step);
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(given.data()));
   if (options.tray) {
     auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
@@ -478,7 +488,7 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
   if (DocumentPropertiesW(
           nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
           reinterpret_cast<DEVMODEW*>(given.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
-    return CoreFailure("the PostScript driver refused the settings");
+    return CoreFailure("the PostScript driver refused the settings", step);
   return {};
 }
 
@@ -492,13 +502,15 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
   std::error_code ec;
   const std::string path = fs::absolute(options.input, ec).string();
 
+  const RootStep opening;
   PsDocument doc(devmode);
   if (doc.Dc() == nullptr) {
-    result.error = CoreFailure("the PostScript driver cannot open a device context");
+    result.error = CoreFailure("the PostScript driver cannot open a device context", opening);
     return result;
   }
+  const RootStep starting;
   if (!doc.Start(documentName)) {
-    result.error = CoreFailure("the PostScript driver refused to start the document");
+    result.error = CoreFailure("the PostScript driver refused to start the document", starting);
     return result;
   }
   // Each page placed on the paper as the PCL XL road places it. A scale
@@ -532,38 +544,43 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     return refused != 0;
   };
   ctl::SetPsPageHook([](DWORD index) { pp_BudgetPart(static_cast<int>(index) + 1); });
+  const RootStep preparing;
   const bool prepared = PreparePdfPages(doc.Dc(), path, pages);
   ctl::SetPsPageHook(nullptr);
   if (noRoom()) return result;
   if (!prepared) {
-    result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
+    result.error = CoreFailure("the PostScript driver cannot draw the pages", preparing, doc.Job());
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     pp_BudgetPart(pages[i]);
     const std::string page = std::to_string(pages[i]);
+    const RootStep step;
     if (StartPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver refused to start page " + page, doc.Job());
+      result.error =
+          CoreFailure("the PostScript driver refused to start page " + page, step, doc.Job());
     } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
       result.error = "page " + page + " cannot be read";
     } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
                             pp_PlacePage(width, height, g, scaling, !options.orientation), g)) {
-      result.error = CoreFailure("the PostScript driver cannot draw page " + page, doc.Job());
+      result.error = CoreFailure("the PostScript driver cannot draw page " + page, step, doc.Job());
     } else if (EndPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());
+      result.error =
+          CoreFailure("the PostScript driver failed at the end of page " + page, step, doc.Job());
     }
     if (noRoom() || !result.error.empty()) return result;
     ++result.pages;
   }
   pp_BudgetPart(kPartFinishing);
+  const RootStep ending;
   const bool ended = doc.End();
   if (noRoom()) {
     if (ended) pp_DropJob(kPsPrinterName, doc.Finished());
     return result;
   }
   if (!ended) {
-    result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
+    result.error = CoreFailure("the PostScript driver failed to end the document", ending, doc.Job());
     return result;
   }
   result.error = pp_TakeJob(kPsPrinterName, doc.Finished(), "the PostScript driver aborted the job",

@@ -367,11 +367,12 @@ FaceCache::FaceCache(std::filesystem::path file, std::string build)
   if (file_.empty()) return;
   // Read whole in as few calls as its size allows: the cache is read by
   // every print.
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  // A cache that is not a plain file is no cache (a FIFO is not waited on).
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st {};
   std::vector<std::byte> bytes;
-  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
   if (ok) bytes.resize(static_cast<size_t>(st.st_size) + 1);  // one more tells a file grown
   size_t have = 0;
   while (ok) {
@@ -442,6 +443,10 @@ void FaceCache::Save() const {
   faces.reserve(kept_.size());
   for (const CachedFace* face : kept_) faces.push_back(*face);
   std::error_code ec;
+  // What stands in the cache's place and is not a plain file is left be.
+  if (const auto type = std::filesystem::symlink_status(file_, ec).type();
+      type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    return;
   std::filesystem::create_directories(file_.parent_path(), ec);
   const std::vector<std::byte> bytes =
       FormatFaceCache(build_, faces, answers ? &*answers : nullptr);

@@ -9,6 +9,7 @@
 #include "spooler/portmon_spooler.h"
 
 #include "spooler/spool_pack.h"
+#include "stores/file_object.h"
 #include "system/state.h"
 #include "system/text_case.h"
 #include "platform_shared/utf.h"
@@ -131,7 +132,7 @@ long HoldOwnerLock() {
   // A sweep removes the lock file of an owner that is gone while it holds
   // it: the lock counts only on the file the name still leads to.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = OpenRootFile(file, O_RDWR | O_CREAT, 0644, ctl::HostOperation::kLock);
     if (fd < 0) return 0;
     struct stat held {}, named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -300,14 +301,17 @@ std::vector<JobRecord> QueueOf(const std::u16string& printer_key) {
 
 // A new job id: one more than every id handed out on this root, kept in
 // "next-id" under a lock so that processes never share an id.
+// 0 with errno set when the system refused the file (the refusal noted).
 DWORD NewJobId() {
   std::error_code ec;
   std::filesystem::create_directories(JobsFolder(), ec);
-  int fd = ::open((JobsFolder() / "next-id").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const std::filesystem::path file = JobsFolder() / "next-id";
+  int fd = OpenRootFile(file, O_RDWR | O_CREAT, 0644, ctl::HostOperation::kWrite);
   if (fd < 0) {
     return 0;
   }
   DWORD id = 0;
+  int err = 0;
   if (::flock(fd, LOCK_EX) == 0) {
     char text[16] = {};
     ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -319,12 +323,19 @@ DWORD NewJobId() {
     std::string after = std::to_string(id + 1) + "\n";
     if (::ftruncate(fd, 0) != 0 ||
         ::pwrite(fd, after.data(), after.size(), 0) != static_cast<ssize_t>(after.size())) {
+      err = errno != 0 ? errno : ENOSPC;
+      NoteRefusal(err, file, ctl::HostOperation::kWrite);
       id = 0;
     }
+  } else {
+    err = errno;
+    NoteRefusal(err, file, ctl::HostOperation::kLock);
   }
   ::close(fd);
+  errno = err;
   return id;
 }
+
 
 // The time a job is submitted, in UTC from the platform's clock, as the
 // job's store writes it.
@@ -618,7 +629,8 @@ bool FindSpooledJob(DWORD id, SpooledJob& job) {
 }
 
 DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& piece) {
-  const int fd = ::open(plat::JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
+  const std::filesystem::path file = plat::JobFile(id, "spl");
+  const int fd = plat::OpenRootFile(file, O_RDONLY, 0, HostOperation::kRead);
   if (fd < 0) {
     return errno == ENOENT ? ERROR_NOT_FOUND : ERROR_READ_FAULT;
   }
@@ -638,6 +650,7 @@ DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& p
       continue;
     }
     if (got < 0) {
+      plat::NoteRefusal(errno, file, HostOperation::kRead);
       result = ERROR_READ_FAULT;
       break;
     }
@@ -743,8 +756,9 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   session->id = plat::NewJobId();
   session->printer_key = handle->printer->key;
   if (session->id != 0) {
-    session->fd = ::open(plat::JobFile(session->id, "spl").c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    session->fd = plat::OpenRootFile(plat::JobFile(session->id, "spl"),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644,
+                                     ctl::HostOperation::kWrite);
   }
   // The spooling process holds its job's file locked: a job still
   // spooling whose file nobody holds was left by a process that died.
@@ -758,7 +772,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     errno = EBUSY;
   }
   if (session->fd < 0) {
-    SetLastError(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
+    SetLastError(static_cast<DWORD>(plat::StoreErrorOf(errno)));
     return 0;
   }
   // The record is where a cancel from another process (or this one's SetJob)
@@ -865,9 +879,11 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
   session->written.push_back(done);
   *written = done;
   if (done < take) {
-    const DWORD error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL
-                        : errno == EFBIG                   ? ERROR_FILE_TOO_LARGE
-                                                           : ERROR_WRITE_FAULT;
+    const int err = errno;
+    plat::NoteRefusal(err, plat::JobFile(session->id, "spl"), ctl::HostOperation::kWrite);
+    const DWORD error = err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL
+                        : err == EFBIG                 ? ERROR_FILE_TOO_LARGE
+                                                       : ERROR_WRITE_FAULT;
     if (session->write_error == 0) {
       session->write_error = error;
     }

@@ -21,7 +21,8 @@ constexpr std::int64_t kEpochDifference = 116444736000000000LL;
 
 }  // namespace
 
-DWORD ErrorFromErrno(int err, const std::filesystem::path& host) {
+DWORD ErrorFromErrno(int err, const std::filesystem::path& host, ctl::HostOperation operation) {
+  NoteRefusal(err, host, operation);
   switch (err) {
     case ENOENT: {
       std::error_code ec;
@@ -33,6 +34,7 @@ DWORD ErrorFromErrno(int err, const std::filesystem::path& host) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ENXIO:
     case EBUSY:
       return ERROR_ACCESS_DENIED;
     case EROFS:

@@ -142,32 +142,36 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
   mode_t permissions = (request.flags_and_attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   // A file removed or replaced between opening and recording the open is
   // opened again; a few rounds settle any such race.
+  // A folder or a special file where the file is asked for is refused (a
+  // FIFO never waited on), and what the system refused is noted.
+  const ctl::HostOperation operation = writing ? ctl::HostOperation::kWrite
+                                               : ctl::HostOperation::kRead;
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = -1;
     *existed = true;
     switch (request.disposition) {
       case CREATE_NEW:
-        fd = open(host.c_str(), mode | O_CREAT | O_EXCL, permissions);
+        fd = OpenRootFile(host, mode | O_CREAT | O_EXCL, permissions, operation);
         *existed = false;
         break;
       case CREATE_ALWAYS:
       case OPEN_ALWAYS:
-        fd = open(host.c_str(), mode | O_CREAT | O_EXCL, permissions);
+        fd = OpenRootFile(host, mode | O_CREAT | O_EXCL, permissions, operation);
         if (fd >= 0) {
           *existed = false;
         } else if (errno == EEXIST) {
-          fd = open(host.c_str(), mode);
+          fd = OpenRootFile(host, mode, 0, operation);
           if (fd < 0 && errno == ENOENT) {
             continue;
           }
         }
         break;
       default:
-        fd = open(host.c_str(), mode);
+        fd = OpenRootFile(host, mode, 0, operation);
         break;
     }
     if (fd < 0) {
-      *error = ErrorFromErrno(errno, host);
+      *error = ErrorFromErrno(errno, host, operation);
       return nullptr;
     }
     struct stat st {};
@@ -289,6 +293,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     if (n < 0) {
       *lpNumberOfBytesRead = done;
+      plat::NoteRefusal(errno, file->host(), ctl::HostOperation::kRead);
       return Fail(ERROR_READ_FAULT);
     }
     if (n == 0) {
@@ -348,10 +353,12 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     if (n <= 0) {
       *lpNumberOfBytesWritten = done;
+      const int err = n < 0 ? errno : ENOSPC;
+      plat::NoteRefusal(err, file->host(), ctl::HostOperation::kWrite);
       // EFBIG: the process's limit on file sizes (SIGXFSZ ignored).
-      return Fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL
-                  : n < 0 && errno == EFBIG                     ? ERROR_FILE_TOO_LARGE
-                                                                : ERROR_WRITE_FAULT);
+      return Fail(err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL
+                  : err == EFBIG                 ? ERROR_FILE_TOO_LARGE
+                                                 : ERROR_WRITE_FAULT);
     }
     done += static_cast<DWORD>(n);
   }

@@ -5,6 +5,7 @@
 
 #include "system/handles.h"
 
+#include <platform/control/files.h>
 #include <platform/win/file.h>
 #include <platform/win/types.h>
 
@@ -83,6 +84,7 @@ class FileObject final : public HandleObject {
   DWORD Close() override;
 
   int fd() const { return fd_; }
+  const std::filesystem::path& host() const { return host_; }
   bool can_read() const { return (access_ & kShareRead) != 0; }
   bool can_write() const { return (access_ & kShareWrite) != 0; }
 
@@ -110,8 +112,20 @@ std::shared_ptr<FileObject> OpenHostFile(const std::filesystem::path& host,
 DWORD AccessSet(DWORD desired_access);
 
 // The Windows error for a failed host call on `host` (ENOENT gives
-// ERROR_FILE_NOT_FOUND or, when the folder is missing, ERROR_PATH_NOT_FOUND).
-DWORD ErrorFromErrno(int err, const std::filesystem::path& host);
+// ERROR_FILE_NOT_FOUND or, when the folder is missing, ERROR_PATH_NOT_FOUND);
+// the refusal is noted for the control side (NoteRefusal).
+DWORD ErrorFromErrno(int err, const std::filesystem::path& host,
+                     ctl::HostOperation operation = ctl::HostOperation::kOpen);
+
+// Notes what the host refused of `host` (errno `err`) for the control
+// side's HostRefusalSince. A file that is not there is no refusal.
+void NoteRefusal(int err, const std::filesystem::path& host, ctl::HostOperation operation);
+
+// open(2) of a plain file under the root (ctl::OpenHostFile): a folder is
+// refused as EISDIR and a special file as ENXIO, a FIFO never waited on,
+// and every refusal noted. The descriptor is close-on-exec.
+int OpenRootFile(const std::filesystem::path& host, int flags, mode_t mode,
+                 ctl::HostOperation operation);
 
 // Host path of a Windows path argument; null pointers answer
 // ERROR_INVALID_PARAMETER, paths that cannot be mapped their error.

@@ -65,7 +65,7 @@ fs::path LockPath(const struct stat& st) {
 int OpenGuarded(const fs::path& path, DWORD* error) {
   bool made_folder = false;
   for (;;) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = OpenRootFile(path, O_RDWR | O_CREAT, 0666, ctl::HostOperation::kLock);
     if (fd < 0 && errno == ENOENT && !made_folder) {
       // The folder of lock files comes with the first open under a root.
       std::error_code ec;
@@ -74,7 +74,7 @@ int OpenGuarded(const fs::path& path, DWORD* error) {
       continue;
     }
     if (fd < 0) {
-      *error = ErrorFromErrno(errno, path);
+      *error = ErrorFromErrno(errno, path, ctl::HostOperation::kLock);
       return -1;
     }
     struct stat own {};

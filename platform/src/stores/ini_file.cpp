@@ -71,10 +71,10 @@ bool IniFile::ReadBytes(const std::filesystem::path& host, std::string* bytes, b
                         DWORD* error) {
   bytes->clear();
   *missing = false;
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRootFile(host, O_RDONLY, 0, ctl::HostOperation::kRead);
   if (fd < 0) {
     *missing = errno == ENOENT;
-    *error = ErrorFromErrno(errno, host);
+    *error = ErrorFromErrno(errno, host, ctl::HostOperation::kRead);
     return false;
   }
   char buffer[16384];
@@ -85,7 +85,9 @@ bool IniFile::ReadBytes(const std::filesystem::path& host, std::string* bytes, b
     }
     if (n <= 0) {
       if (n < 0) {
-        *error = errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+        const int err = errno;
+        NoteRefusal(err, host, ctl::HostOperation::kRead);
+        *error = err == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
         close(fd);
         return false;
       }

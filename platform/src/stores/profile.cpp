@@ -112,7 +112,7 @@ class WriteLock {
   int fd_ = -1;
 };
 
-DWORD WriteAll(int fd, const std::string& bytes) {
+DWORD WriteAll(int fd, const std::string& bytes, const fs::path& host) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -120,11 +120,17 @@ DWORD WriteAll(int fd, const std::string& bytes) {
       continue;
     }
     if (n <= 0) {
-      return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+      const int err = n < 0 ? errno : ENOSPC;
+      NoteRefusal(err, host, ctl::HostOperation::kWrite);
+      return err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL
+             : err == EFBIG                 ? ERROR_FILE_TOO_LARGE
+                                            : ERROR_WRITE_FAULT;
     }
     done += static_cast<size_t>(n);
   }
-  return fdatasync(fd) == 0 || errno == EINVAL ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  if (fdatasync(fd) == 0 || errno == EINVAL) return ERROR_SUCCESS;
+  NoteRefusal(errno, host, ctl::HostOperation::kWrite);
+  return ERROR_WRITE_FAULT;
 }
 
 // Replaces the file in one step: the new text goes to a file beside it,
@@ -141,17 +147,19 @@ DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std:
   std::snprintf(suffix, sizeof suffix, ".~%d-%u", static_cast<int>(getpid()), counter.fetch_add(1));
   fs::path temp = host;
   temp += suffix;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = OpenRootFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, ctl::HostOperation::kWrite);
   if (fd < 0) {
-    return ErrorFromErrno(errno, temp);
+    return ErrorFromErrno(errno, host, ctl::HostOperation::kWrite);
   }
-  DWORD error = WriteAll(fd, bytes);
+  DWORD error = WriteAll(fd, bytes, host);
   StampWriteTime(fd);
   close(fd);
   if (error == ERROR_SUCCESS) {
     struct stat st {};
     auto replace = [&]() -> DWORD {
-      return rename(temp.c_str(), host.c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno, host);
+      return rename(temp.c_str(), host.c_str()) == 0
+                 ? ERROR_SUCCESS
+                 : ErrorFromErrno(errno, host, ctl::HostOperation::kWrite);
     };
     // An open of the file that denies writing holds the file as it is.
     error =

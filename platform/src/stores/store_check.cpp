@@ -13,8 +13,11 @@ std::vector<std::filesystem::path> RootStoreFiles() {
   for (const std::filesystem::path& file :
        {RegistryFile(HKEY_LOCAL_MACHINE), RegistryFile(HKEY_USERS),
         plat::SpoolFolder() / "forms.reg"}) {
+    // Whatever stands there: a store the system will not let be read is
+    // the host's to hear of, as one it finds damaged is.
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) {
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found &&
+        !ec) {
       files.push_back(file);
     }
   }
@@ -23,8 +26,20 @@ std::vector<std::filesystem::path> RootStoreFiles() {
 
 bool StoreDamaged(const std::filesystem::path& file) { return plat::ValueStore(file).Damaged(); }
 
-DWORD SalvageStore(const std::filesystem::path& file) {
-  return static_cast<DWORD>(plat::ValueStore(file).Salvage());
+DWORD CheckStore(const std::filesystem::path& file) {
+  return static_cast<DWORD>(plat::ValueStore(file).Check());
+}
+
+DWORD SalvageStore(const std::filesystem::path& file, std::vector<SalvagedValue>* left_out) {
+  std::vector<plat::SalvagedValue> left;
+  const auto status = static_cast<DWORD>(plat::ValueStore(file).Salvage(&left));
+  if (left_out != nullptr) {
+    left_out->clear();
+    for (auto& value : left) {
+      left_out->push_back({std::move(value.key), std::move(value.name)});
+    }
+  }
+  return status;
 }
 
 }  // namespace ctl

@@ -1,5 +1,6 @@
 #include "stores/valuestore.h"
 
+#include "stores/file_object.h"
 #include "system/state.h"
 #include "stores/temp_files.h"
 #include "system/text_case.h"
@@ -32,6 +33,53 @@ namespace plat {
 std::u16string FoldName(std::u16string_view name) { return FoldedName(name); }
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
+
+namespace {
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) {
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      }
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char b : bytes) {
+    crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// The seal of one value line: a comment line after it that holds the
+// CRC-32 of the value line and the key line above it, so that a store
+// found damaged tells the values whose line is still as it was written
+// from those a changed byte reached. Readers that know nothing of seals
+// pass over them as comments.
+constexpr std::string_view kLineSealTag = ";#";
+
+std::string LineSeal(std::string_view key_line, std::string_view value_line) {
+  std::string sealed(key_line);
+  sealed.push_back('\n');
+  sealed += value_line;
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(Crc32(sealed)));
+  return std::string(kLineSealTag) + text;
+}
+
+// A value line with its seal line, ended.
+void AppendSealedValue(std::string& out, std::string_view key_line, std::string_view value_line) {
+  out += value_line;
+  out.push_back('\n');
+  out += LineSeal(key_line, value_line);
+  out.push_back('\n');
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The tree
@@ -443,10 +491,14 @@ void AppendKey(std::string& out, const StoreKey& key, const std::string& path) {
       sub_path.push_back('\\');
     }
     AppendKeyName(sub_path, sub.name);
-    out += "[" + sub_path + "]\n";
+    const std::string key_line = "[" + sub_path + "]";
+    out += key_line;
+    out.push_back('\n');
+    std::string line;
     for (const auto& v : sub.values) {
-      AppendValue(out, v);
-      out.push_back('\n');
+      line.clear();
+      AppendValue(line, v);
+      AppendSealedValue(out, key_line, line);
     }
     AppendKey(out, sub, sub_path);
   }
@@ -725,9 +777,11 @@ bool ParseValueLine(std::string_view line, StoreValue* value) {
 std::string FormatStore(const StoreKey& root) {
   std::string out =
       "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+  std::string line;
   for (const auto& v : root.values) {
-    AppendValue(out, v);
-    out.push_back('\n');
+    line.clear();
+    AppendValue(line, v);
+    AppendSealedValue(out, "", line);
   }
   AppendKey(out, root, "");
   return out;
@@ -738,21 +792,36 @@ namespace {
 // The text form line by line. Read strictly, a line that does not follow
 // the form refuses the whole text; salvaging, it is passed over, and so are
 // the values below a key line that does not read (they would land in the
-// key before it).
-std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging) {
+// key before it) and a value whose line its seal no longer vouches for
+// (a changed byte may leave a line that reads, with another value). What
+// salvaging leaves out of the values is named in `left_out`.
+std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging,
+                                   std::vector<SalvagedValue>* left_out = nullptr) {
+  // Stores written before values had seals are taken as they read.
+  const bool sealed = salvaging && (text.starts_with(kLineSealTag) ||
+                                    text.find(std::string("\n") + std::string(kLineSealTag)) !=
+                                        std::string_view::npos);
   StoreKey root;
   StoreKey* current = &root;
+  std::string_view key_line;
+  std::u16string key_path;  // as far as it reads, for what is left out
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
+  auto next_line = [&](size_t from, size_t* after) {
+    size_t end = text.find('\n', from);
     if (end == std::string_view::npos) {
       end = text.size();
     }
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+    *after = end + 1;
+    std::string_view line = text.substr(from, end - from);
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
+    return line;
+  };
+  while (pos < text.size()) {
+    size_t after = 0;
+    const std::string_view line = next_line(pos, &after);
+    pos = after;
     if (line.empty() || line.front() == ';' || line.front() == '#') {
       continue;
     }
@@ -773,6 +842,12 @@ std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging) {
           p = e + 1;
         }
       }
+      key_line = line;
+      key_path.clear();
+      for (const auto& name : names) {
+        if (!key_path.empty()) key_path.push_back(u'\\');
+        key_path += name;
+      }
       if (!read) {
         if (!salvaging) {
           return std::nullopt;
@@ -787,14 +862,29 @@ std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging) {
       continue;
     }
     StoreValue value;
-    if (!ParseValueLine(line, &value)) {
-      if (!salvaging) {
-        return std::nullopt;
-      }
+    const bool parsed = ParseValueLine(line, &value);
+    if (!parsed && !salvaging) {
+      return std::nullopt;
+    }
+    if (!salvaging) {
+      current->PutValue(value.name, value.type, std::move(value.data));
       continue;
     }
-    if (current != nullptr) {
+    // Its seal, on the line below; a value line the text ends after was
+    // cut there, whole.
+    bool vouched = !sealed || pos >= text.size();
+    if (pos < text.size()) {
+      size_t seal_after = 0;
+      const std::string_view seal = next_line(pos, &seal_after);
+      if (seal.starts_with(kLineSealTag)) {
+        vouched = seal == LineSeal(key_line, line);
+        pos = seal_after;
+      }
+    }
+    if (parsed && vouched && current != nullptr) {
       current->PutValue(value.name, value.type, std::move(value.data));
+    } else if (left_out != nullptr) {
+      left_out->push_back({key_path, parsed ? value.name : std::u16string()});
     }
   }
   return root;
@@ -804,12 +894,12 @@ std::optional<StoreKey> ParseLines(std::string_view text, bool salvaging) {
 
 std::optional<StoreKey> ParseStore(std::string_view text) { return ParseLines(text, false); }
 
-StoreKey SalvageStore(std::string_view file) {
+StoreKey SalvageStore(std::string_view file, std::vector<SalvagedValue>* left_out) {
   // A line the file ends inside was cut short: what it holds may read as
   // a shorter value than the one written.
   const size_t whole = file.rfind('\n');
   file = whole == std::string_view::npos ? std::string_view() : file.substr(0, whole + 1);
-  return *ParseLines(file, true);
+  return *ParseLines(file, true, left_out);
 }
 
 // ---------------------------------------------------------------------------
@@ -830,25 +920,6 @@ constexpr std::string_view kSealTrailer = ";end ";
 // The first line of every store written before the seal existed.
 constexpr std::string_view kLegacyHeader =
     "; Value store: [key] lines name the keys, the lines below each key its values.\n";
-
-std::uint32_t Crc32(std::string_view bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) {
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      }
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (char b : bytes) {
-    crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
 
 // A decimal number that is the whole of `text`, when it fits.
 std::optional<unsigned long long> WholeDecimal(std::string_view text) {
@@ -1077,7 +1148,14 @@ namespace {
 // found damaged): the system's limits and conditions as the Windows errors
 // that name them, so that a caller can tell a store it could not open for
 // want of a file handle from one that is damaged.
-LONG StoreError(int error) {
+LONG StoreError(int error, const std::filesystem::path& file, ctl::HostOperation operation) {
+  NoteRefusal(error, file, operation);
+  return StoreErrorOf(error);
+}
+
+}  // namespace
+
+LONG StoreErrorOf(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -1093,13 +1171,13 @@ LONG StoreError(int error) {
       return ERROR_WRITE_PROTECT;
     case EACCES:
     case EPERM:
+    case EISDIR:
+    case ENXIO:
       return ERROR_ACCESS_DENIED;
     default:
       return ERROR_CANTWRITE;
   }
 }
-
-}  // namespace
 
 ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   Stamp s;
@@ -1139,10 +1217,10 @@ LONG ValueStore::Refresh(bool look) {
     return ERROR_SUCCESS;
   }
   Stamp now;
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenRootFile(file_, O_RDONLY, 0, ctl::HostOperation::kRead));
   if (fd.get() < 0) {
     if (errno != ENOENT) {
-      return StoreError(errno);
+      return StoreError(errno, file_, ctl::HostOperation::kRead);
     }
     if (stamp_ != now) {
       tree_ = StoreKey{};
@@ -1156,7 +1234,7 @@ LONG ValueStore::Refresh(bool look) {
     return ERROR_SUCCESS;
   }
   if (::fstat(fd.get(), &st) != 0) {
-    return StoreError(errno);
+    return StoreError(errno, file_, ctl::HostOperation::kRead);
   }
   now = StampOf(st);
   if (stamp_ == now && GenerationOf(fd.get()) == generation_) {
@@ -1166,7 +1244,7 @@ LONG ValueStore::Refresh(bool look) {
   }
   std::string text;
   if (!ReadAll(fd.get(), &text)) {
-    return StoreError(errno);
+    return StoreError(errno, file_, ctl::HostOperation::kRead);
   }
   auto sealed = UnsealStore(text);
   auto parsed = sealed ? ParseStore(sealed->text) : std::nullopt;
@@ -1205,19 +1283,19 @@ LONG ValueStore::ReadState(
 int ValueStore::LockWriters(LONG* status) {
   std::filesystem::path lock_path = file_;
   lock_path += ".lock";
-  Fd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  Fd lock_fd(OpenRootFile(lock_path, O_RDWR | O_CREAT, 0644, ctl::HostOperation::kLock));
   if (lock_fd.get() < 0 && errno == ENOENT) {
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    lock_fd.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    lock_fd.reset(OpenRootFile(lock_path, O_RDWR | O_CREAT, 0644, ctl::HostOperation::kLock));
   }
   if (lock_fd.get() < 0) {
-    *status = StoreError(errno);
+    *status = StoreError(errno, lock_path, ctl::HostOperation::kLock);
     return -1;
   }
   while (::flock(lock_fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
-      *status = StoreError(errno);
+      *status = StoreError(errno, lock_path, ctl::HostOperation::kLock);
       return -1;
     }
   }
@@ -1236,13 +1314,15 @@ LONG ValueStore::Commit(std::string body, unsigned long long generation) {
   // a driver's work-file names, a page at a time), and waiting on the disk
   // at each was most of a short print's cost. The file stays open: it is
   // the one the cache holds from here on.
-  Fd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  bool written = out.get() >= 0 && WriteAll(out.get(), text);
+  Fd out(OpenRootFile(temp, O_RDWR | O_CREAT | O_EXCL, 0644, ctl::HostOperation::kCreate));
+  const bool written = out.get() >= 0 && WriteAll(out.get(), text);
   if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
     stamp_.reset();
-    return StoreError(error);
+    // Said of the store itself: the temporary file beside it is how the
+    // store is written.
+    return StoreError(error, file_, ctl::HostOperation::kWrite);
   }
   // The cache already holds what was written; only its stamp is new.
   generation_ = generation;
@@ -1297,20 +1377,25 @@ bool ValueStore::Damaged() {
   return Refresh() == ERROR_BADDB;
 }
 
-LONG ValueStore::Salvage() {
+LONG ValueStore::Check() {
+  std::lock_guard guard(lock_);
+  return Refresh(true);
+}
+
+LONG ValueStore::Salvage(std::vector<SalvagedValue>* left_out) {
   std::lock_guard guard(lock_);
   LONG status = ERROR_SUCCESS;
   Fd lock_fd(LockWriters(&status));
   if (lock_fd.get() < 0) {
     return status;
   }
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenRootFile(file_, O_RDONLY, 0, ctl::HostOperation::kRead));
   std::string text;
   if (fd.get() < 0) {
-    return errno == ENOENT ? ERROR_SUCCESS : StoreError(errno);
+    return errno == ENOENT ? ERROR_SUCCESS : StoreError(errno, file_, ctl::HostOperation::kRead);
   }
   if (!ReadAll(fd.get(), &text)) {
-    return StoreError(errno);
+    return StoreError(errno, file_, ctl::HostOperation::kRead);
   }
   fd.reset(-1);
   if (auto sealed = UnsealStore(text); sealed && ParseStore(sealed->text)) {
@@ -1331,7 +1416,8 @@ LONG ValueStore::Salvage() {
     generation = static_cast<unsigned long long>(now.tv_sec) * 1000000000ULL +
                  static_cast<unsigned long long>(now.tv_nsec);
   }
-  tree_ = SalvageStore(text);
+  std::vector<SalvagedValue> left;
+  tree_ = SalvageStore(text, &left);
   tree_state_ = NewTreeState();
   status = Commit(FormatStore(tree_), generation + 1);
   if (status != ERROR_SUCCESS) {
@@ -1341,6 +1427,9 @@ LONG ValueStore::Salvage() {
   Fd folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (::fsync(held_) != 0 || folder.get() < 0 || ::fsync(folder.get()) != 0) {
     return ERROR_CANTWRITE;
+  }
+  if (left_out != nullptr) {
+    *left_out = std::move(left);
   }
   return ERROR_SUCCESS;
 }

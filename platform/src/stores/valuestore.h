@@ -86,12 +86,23 @@ ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback = 0);
 std::string FormatStore(const StoreKey& root);
 std::optional<StoreKey> ParseStore(std::string_view text);
 
+// A value a salvage left out: the key it stood in and its name, each as
+// far as its line reads (empty when it does not).
+struct SalvagedValue {
+  std::u16string key;
+  std::u16string name;
+};
+
 // What can still be read of a store file that no commit wrote whole
 // (emptied, cut, bytes changed): every key line and value line that reads,
 // each value in the last key line before it. A line the file ends inside
-// (cut short), values below a key line that does not read, and the seal's
-// own lines (comments) are left out.
-StoreKey SalvageStore(std::string_view file);
+// (cut short), values below a key line that does not read, a value whose
+// line its seal (the comment line after it, with the CRC-32 of the key line
+// and the value line) no longer vouches for, and the seals' own lines are
+// left out; the values left out go to `left_out`. A value line without a
+// seal is kept in a store written before values had them, and at the end
+// of the text (the file was cut after it).
+StoreKey SalvageStore(std::string_view file, std::vector<SalvagedValue>* left_out = nullptr);
 
 // A store file is its text between a header line that carries the
 // generation (one more at each commit) and a trailer line with the CRC-32
@@ -111,6 +122,12 @@ std::optional<SealedText> UnsealStore(std::string_view file);
 // what is kept for a snapshot stands while both stay as they were.
 unsigned long long StoreSnapshotInForce();
 unsigned long long StoreWritesAsked();
+
+// The Windows error of a store file the system refused (errno): its
+// limits and conditions by name (a full disk, a limit on file sizes, too
+// many open files, no memory, read-only), no permission or what is no
+// plain file as ERROR_ACCESS_DENIED, anything else ERROR_CANTWRITE.
+LONG StoreErrorOf(int error);
 
 class ValueStore {
  public:
@@ -148,12 +165,15 @@ class ValueStore {
   // sound file, a missing one, and one the system would not let be read
   // (too many open files, no permission): that is no damage of the file's.
   bool Damaged();
+  // ERROR_SUCCESS when the file reads (or is not there), ERROR_BADDB when
+  // it is damaged, else the error of what the system refused of it.
+  LONG Check();
 
   // Rewrites a damaged file with what can still be read of it
-  // (SalvageStore), under the writers' lock, forced onto the disk. Answers
-  // ERROR_SUCCESS (a sound file is left as it is), or the error of the
-  // write.
-  LONG Salvage();
+  // (SalvageStore), under the writers' lock, forced onto the disk; the
+  // values it left out go to `left_out`. Answers ERROR_SUCCESS (a sound
+  // file is left as it is), or the error of the write.
+  LONG Salvage(std::vector<SalvagedValue>* left_out = nullptr);
 
   // Forces the committed file and its folder entry onto the disk. Commits
   // do not wait for the disk themselves: the rename already guarantees that

@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -126,11 +125,26 @@ std::optional<Resolved> Resolve(std::u16string_view name) {
 enum class FileKind { kResources, kSharedObject, kUnknown };
 
 // What a module file holds, from its first bytes.
-FileKind KindOf(const std::filesystem::path& file) {
+// A file the system refused (a folder, no permission) is of no kind, with
+// that refusal's error in `*refused` when asked.
+FileKind KindOf(const std::filesystem::path& file, DWORD* refused = nullptr) {
   std::array<std::byte, 4> head{};
-  std::ifstream in(file, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (in.gcount() != static_cast<std::streamsize>(head.size())) {
+  const int fd = OpenRootFile(file, O_RDONLY, 0, ctl::HostOperation::kLoad);
+  if (fd < 0) {
+    const DWORD error = ErrorFromErrno(errno, file, ctl::HostOperation::kLoad);
+    if (refused != nullptr) *refused = error;
+    return FileKind::kUnknown;
+  }
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, head.data(), head.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const DWORD error = ErrorFromErrno(errno, file, ctl::HostOperation::kLoad);
+    if (refused != nullptr) *refused = error;
+  }
+  ::close(fd);
+  if (got != static_cast<ssize_t>(head.size())) {
     return FileKind::kUnknown;
   }
   if (ResourceImage::HasMagic(head)) {
@@ -331,10 +345,11 @@ FileBytes g_compared;
 // `held` keeps the file open, `st` its status as it was before the read.
 std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error, HeldFile* held,
                                 struct stat* st, FileBytes* buffer) {
-  *held = HeldFile(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  *held = HeldFile(OpenRootFile(file, O_RDONLY, 0, ctl::HostOperation::kLoad));
   const int fd = held->get();
   if (fd < 0) {
-    *error = ERROR_FILE_NOT_FOUND;
+    *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno, file,
+                                                                      ctl::HostOperation::kLoad);
     return std::nullopt;
   }
   size_t size = 0;
@@ -348,6 +363,7 @@ std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error,
                                   static_cast<off_t>(size));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
+        NoteRefusal(errno, file, ctl::HostOperation::kLoad);
         ok = false;
         break;
       }
@@ -463,8 +479,8 @@ HMODULE LoadData(const Resolved& file, FileKind kind, DWORD* error) {
 // ERROR_BAD_EXE_FORMAT for one cut short or damaged, or the error of what
 // the system refused (the file could not be opened or read).
 DWORD WholeElfImage(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno, path);
+  const int fd = OpenRootFile(path, O_RDONLY, 0, ctl::HostOperation::kLoad);
+  if (fd < 0) return ErrorFromErrno(errno, path, ctl::HostOperation::kLoad);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -589,7 +605,8 @@ HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
   }
   // A file that is nothing but resources is mapped as data however it is
   // asked for: there is no code to run.
-  switch (KindOf(file->host_path)) {
+  DWORD refused = ERROR_SUCCESS;
+  switch (KindOf(file->host_path, &refused)) {
     case FileKind::kResources:
       return LoadData(*file, FileKind::kResources, error);
     case FileKind::kSharedObject:
@@ -598,7 +615,7 @@ HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
     case FileKind::kUnknown:
       break;
   }
-  *error = ERROR_BAD_EXE_FORMAT;
+  *error = refused != ERROR_SUCCESS ? refused : ERROR_BAD_EXE_FORMAT;
   return nullptr;
 }
 

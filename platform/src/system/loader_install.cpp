@@ -1,6 +1,7 @@
 // Control side of the loader: installing built modules under the system root
 // and the search folders for bare names.
 #include "system/loader.h"
+#include "stores/file_object.h"
 #include "stores/paths.h"
 #include "system/state.h"
 #include "platform_shared/utf.h"
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
 
@@ -67,7 +69,16 @@ std::u16string Fail(DWORD error) {
 
 namespace plat {
 
-std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
+namespace {
+
+std::error_code CopyFreshOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Only a plain file where the copy goes is replaced: a folder or a
+  // special file standing there is nobody's to take away.
+  struct stat there {};
+  if (::stat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    return std::make_error_code(S_ISDIR(there.st_mode) ? std::errc::is_a_directory
+                                                       : std::errc::no_such_device_or_address);
+  }
   static std::atomic<unsigned> g_copies{0};
   std::filesystem::path temp = to;
   temp += ".";
@@ -103,8 +114,19 @@ std::error_code CopyFresh(const std::filesystem::path& from, const std::filesyst
   return ec;
 }
 
+}  // namespace
+
+std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::error_code ec = CopyFreshOver(from, to);
+  if (ec && ec.category() == std::generic_category()) {
+    NoteRefusal(ec.value(), to, ctl::HostOperation::kWrite);
+  }
+  return ec;
+}
+
 DWORD CopyError(std::error_code ec) {
   if (ec == std::errc::no_such_file_or_directory) return ERROR_FILE_NOT_FOUND;
+  if (ec == std::errc::read_only_file_system) return ERROR_WRITE_PROTECT;
   if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT) return ERROR_DISK_FULL;
   // Past the process's limit on file sizes (SIGXFSZ ignored).
   if (ec == std::errc::file_too_large) return ERROR_FILE_TOO_LARGE;

@@ -712,4 +712,48 @@ TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
   }
 }
 
+// A dash pattern that repeats within two printer pixels cannot show its
+// gaps: in vector mode the line prints as the same line undashed (a
+// page's line of a million dashes was hundreds of megabytes of job, or a
+// driver out of memory), within a budget of memory a line needs; dashes of
+// no length with butt ends draw nothing. A pattern the printer can show
+// stays dashed.
+TEST_F(CommandTest, ADashTooFineForThePrinterPrintsAsItsLine) {
+  const auto jobOf = [&](const std::string& content) {
+    const std::string pdf = Put("dash.pdf", PageOf("[0 0 612 792]", content));
+    fs::remove(File("out.prn"));
+    const Ended ended =
+        RunProgram({"--mode", "vector", "--budget", "120,256", "-o", File("out.prn"), pdf});
+    EXPECT_TRUE(ended.exited && ended.status == kExitPrinted) << ended.status << ": " << ended.err;
+    EXPECT_EQ(ended.err, "");
+    return Read(File("out.prn"));
+  };
+  const std::string line = " 10 10 m 600 780 l S";
+  // Jobs differ in the times they name alone.
+  const std::string solid = pptest::WithoutTimes(jobOf("2 w" + line));
+  const std::string blank = pptest::WithoutTimes(jobOf("2 w"));
+  const struct {
+    const char* name;
+    std::string pen;
+    const std::string* like;  // the job it prints as; null: one of its own
+  } cases[] = {
+      {"a ten-thousandth of a point on and off", "[0.0001 0.0001] 0 d", &solid},
+      {"dashes without gaps", "[0.001 0] 0 d", &solid},
+      {"a pixel and a half in all", "[0.06 0.12] 0.03 d", &solid},
+      {"dashes of no length with butt ends", "0 J [0 0.001] 0 d", &blank},
+      {"three points on and off", "[3 3] 0 d", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string job = jobOf("2 w " + c.pen + line);
+    if (c.like != nullptr) {
+      EXPECT_EQ(pptest::WithoutTimes(job), *c.like);
+    } else {
+      EXPECT_NE(pptest::WithoutTimes(job), solid);
+      EXPECT_NE(pptest::WithoutTimes(job), blank);
+    }
+    EXPECT_THAT(pptest::JobProblems({job.begin(), job.end()}), ::testing::IsEmpty());
+  }
+}
+
 }  // namespace

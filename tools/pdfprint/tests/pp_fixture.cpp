@@ -281,12 +281,20 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
                                  static_cast<ssize_t>(setting.input.size())))
     return {};
   if (input[1] >= 0) ::close(input[1]);
+  // Under a limit on file sizes the program could write no file at all:
+  // its standard error comes through a pipe, read as it comes.
+  int errors[2] = {-1, -1};
+  const bool fileSizeLimited =
+      std::any_of(setting.limits.begin(), setting.limits.end(),
+                  [](const Limit& l) { return l.resource == RLIMIT_FSIZE; });
+  if (fileSizeLimited && ::pipe2(errors, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = setting.output.empty()
                         ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
                         : ::open(setting.output.c_str(), O_WRONLY | O_APPEND);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = fileSizeLimited ? ::dup(errors[1])
+                                    : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kSettingRefused);
     ::close(out);
     ::close(err);
@@ -309,13 +317,27 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
     ::_exit(kSettingRefused);
   }
   if (input[0] >= 0) ::close(input[0]);
+  std::string piped;
+  std::thread reader;
+  if (fileSizeLimited) {
+    ::close(errors[1]);
+    reader = std::thread([&piped, fd = errors[0]] {
+      char buffer[4096];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got > 0) piped.append(buffer, static_cast<size_t>(got));
+        if (got < 0 && errno != EINTR) break;
+      }
+      ::close(fd);
+    });
+  }
   Ended ended;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {}
+  if (reader.joinable()) reader.join();
   ended.exited = WIFEXITED(status);
   ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   ended.out = setting.output.empty() ? Read(outFile) : std::string();
-  ended.err = Read(errFile);
+  ended.err = fileSizeLimited ? piped : Read(errFile);
   return ended;
 }
 

@@ -1334,6 +1334,46 @@ TEST_F(PortCommandTest, ADamagedStoreOfTheRootIsNamedAndPutRight) {
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
 }
 
+// A byte changed inside the community kept with --snmp-community leaves a
+// line that still reads, with another community. The repair leaves it out
+// and says to give it again; the port print after goes without status
+// rather than ask with a community the printer never had, and once the
+// community is given again the printer answers.
+TEST_F(PortCommandTest, AChangedByteInTheKeptCommunityIsNamedAndNotKept) {
+  vorn::testing::PrinterSimulator printer;
+  printer.SnmpDeviceIdAt(kDeviceIdOid);
+  printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  printer.SetStatus({});
+  printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+  printer.SetSnmpCommunity("backroom");
+  PointMonitorAt(printer.SnmpPort());
+  const std::string pdf = Put("one.pdf", MinimalPdf(false));
+  const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
+  const std::filesystem::path registry = Root() / "sysroot" / "registry" / "machine.reg";
+  ASSERT_EQ(Run({"--port", address, "--snmp-community", "backroom", pdf}), kExitPrinted) << err_;
+  ASSERT_EQ(err_.find("no status"), std::string::npos) << err_;
+  // A digit of the kept community's bytes changed for another.
+  std::string text = Read(registry);
+  const size_t at = text.find("\"IvdubfvIM\"=binary:");
+  ASSERT_NE(at, std::string::npos) << text;
+  char& digit = text[at + std::strlen("\"IvdubfvIM\"=binary:")];
+  digit = digit == '0' ? '1' : '0';
+  std::ofstream(registry, std::ios::binary | std::ios::trunc) << text;
+
+  ASSERT_EQ(Run({"-o", File("out.prn"), pdf}), kExitPrinted) << err_;
+  EXPECT_EQ(err_, "pdfprint: " + registry.string() +
+                      ": damaged (the system root's registry); what could still be read of it was "
+                      "kept, and the printers are installed again from the driver's files; the "
+                      "SNMP community kept with --snmp-community was changed there and is left "
+                      "out: give it again\n");
+  EXPECT_EQ(Read(registry).find("\"IvdubfvIM\"="), std::string::npos);
+  EXPECT_EQ(Run({"--port", address, pdf}), kExitPrinted) << err_;
+  EXPECT_NE(err_.find("no status"), std::string::npos) << err_;
+  EXPECT_EQ(Run({"--port", address, "--snmp-community", "backroom", pdf}), kExitPrinted) << err_;
+  EXPECT_EQ(err_.find("no status"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("damaged"), std::string::npos) << err_;
+}
+
 // Waits until `done` holds, or a minute on the host's clock has passed (a
 // guard against a command that never comes, not a verdict).
 bool WaitUntil(const std::function<bool()>& done) {

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -80,6 +81,12 @@ TEST_F(SystemLimitsTest, EachLimitIsNamedByItsCause) {
       {"ulimit -t 4 below the page's budget", Under(RLIMIT_CPU, 4), kRoads[0], endless,
        "page 1 cannot be printed: the shell's limit on processor time ran out (ulimit -t: 4 s)"},
       {"ulimit -f 1 on a colour-managed PDF", Under(RLIMIT_FSIZE, 1024), kRoads[1], colour,
+       "file too large (a limit on file sizes)"},
+      {"ulimit -f 0, raster", Under(RLIMIT_FSIZE, 0), kRoads[0], sample,
+       "file too large (a limit on file sizes)"},
+      {"ulimit -f 0, vector", Under(RLIMIT_FSIZE, 0), kRoads[1], sample,
+       "file too large (a limit on file sizes)"},
+      {"ulimit -f 0, PostScript", Under(RLIMIT_FSIZE, 0), kRoads[2], sample,
        "file too large (a limit on file sizes)"},
   };
   for (const auto& c : cases) {
@@ -154,6 +161,130 @@ TEST_F(SystemLimitsTest, AReadOnlyRootIsNamed) {
                              ": the system root is read-only (a print writes in it; --sysroot "
                              "names another)\n");
     EXPECT_EQ(ended.status, kExitFailed);
+  }
+}
+
+// A file of the system root the system will not let be read or written (a
+// folder or a FIFO standing in its place, a record of another user's that
+// this user may not read) ends the print with one line naming the file and
+// why, on every road that needs it; it is called damaged by nobody and left
+// as it stands: nothing is installed or written over it.
+TEST_F(SystemLimitsTest, AFileOfTheRootTheSystemRefusesIsNamedAndLeftAsItStands) {
+  Install();
+  const fs::path root = Root() / "sysroot";
+  const fs::path drivers = root / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  enum class Stands { kFolder, kFifo, kUnreadable };
+  const std::string folderWords = " cannot be read: a folder stands where the file is kept";
+  const struct {
+    const char* name;
+    fs::path file;
+    Stands stands;
+    std::vector<std::string> args;  // the road
+    std::string words;              // the line's end after the file
+    bool fresh = false;             // on a root that holds nothing else
+  } cases[] = {
+      {"the install record a folder", root / "pdfprint-driver.stamp", Stands::kFolder, kRoads[0],
+       folderWords},
+      {"the PostScript install record a folder", root / "pdfprint-ps-driver.stamp",
+       Stands::kFolder, kRoads[2], folderWords},
+      {"the install record a folder on a fresh root", root / "pdfprint-driver.stamp",
+       Stands::kFolder, kRoads[1], folderWords, true},
+      {"the registry a folder, on the port road", root / "registry" / "machine.reg",
+       Stands::kFolder, {"--port", "127.0.0.1:9"}, folderWords},
+      {"the spooler's forms a FIFO", root / "spool" / "forms.reg", Stands::kFifo, kRoads[2],
+       " cannot be read: a special file (a FIFO, a device or a socket) stands where the file is "
+       "kept"},
+      {"the plug-ins' list a folder", drivers / "PSEXT.INI", Stands::kFolder, kRoads[2],
+       folderWords},
+      {"the printer-function module a folder", drivers / "psfuncs.fpl", Stands::kFolder, kRoads[2],
+       folderWords},
+      {"the spooler's next job number a folder", root / "spool" / "jobs" / "next-id",
+       Stands::kFolder, kRoads[1], " cannot be written: a folder stands where the file is kept"},
+      {"the install record another user's, unreadable", root / "pdfprint-driver.stamp",
+       Stands::kUnreadable, kRoads[0], " cannot be read: permission denied (the user may not)"},
+      {"the PostScript install record another user's, unreadable",
+       root / "pdfprint-ps-driver.stamp", Stands::kUnreadable, kRoads[2],
+       " cannot be read: permission denied (the user may not)"},
+  };
+  // Each row begins on the installed root.
+  const fs::path installed = Root() / "installed";
+  fs::copy(root, installed, fs::copy_options::recursive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    if (c.fresh) {
+      fs::create_directories(root);
+    } else {
+      fs::copy(installed, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    Setting setting;
+    std::string before;
+    if (c.stands == Stands::kUnreadable) {
+      // A user of no rights may use the root; the record is another's.
+      setting.unprivileged = true;
+      for (const auto& entry : fs::recursive_directory_iterator(Root()))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+      fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
+      before = Read(c.file);
+      fs::permissions(c.file, fs::perms::none);
+    } else {
+      fs::remove(c.file);
+      if (c.stands == Stands::kFolder) fs::create_directories(c.file / "inside");
+      if (c.stands == Stands::kFifo) {
+        ASSERT_EQ(::mkfifo(c.file.c_str(), 0644), 0);
+      }
+    }
+    std::vector<std::string> args = c.args;
+    if (args[0] != "--port") args.insert(args.end(), {"-o", File("out.prn")});
+    args.push_back(PDFPRINT_SAMPLE);
+    const Ended ended = RunProgram(args, setting);
+    ASSERT_NE(ended.status, kSettingRefused) << "the setting cannot be made here";
+    ExpectLine(ended, kExitFailed, c.file.string() + c.words + "\n");
+    EXPECT_THAT(ended.err, Not(HasSubstr("code ")));
+    switch (c.stands) {
+      case Stands::kFolder:
+        EXPECT_TRUE(fs::is_directory(c.file / "inside"));
+        break;
+      case Stands::kFifo:
+        EXPECT_EQ(fs::status(c.file).type(), fs::file_type::fifo);
+        break;
+      case Stands::kUnreadable:
+        EXPECT_EQ(fs::status(c.file).permissions(), fs::perms::none);
+        fs::permissions(c.file, fs::perms::owner_read);
+        EXPECT_EQ(Read(c.file), before);
+        break;
+    }
+  }
+}
+
+// A folder of the system root mounted read-only (the spooler's, or the
+// drive the drivers keep their work files on) names the file the print
+// could not write there, on every road that writes in it.
+TEST_F(SystemLimitsTest, AReadOnlyFolderOfTheRootNamesTheFileItRefused) {
+  Install();
+  const fs::path root = Root() / "sysroot";
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::vector<std::vector<std::string>> roads;
+    std::string words;  // the line holds the folder, then these
+  } cases[] = {
+      {"the spooler's folder", root / "spool", kRoads,
+       "/jobs/next-id cannot be written: read-only (its file system is mounted read-only)\n"},
+      {"the drive of the drivers' work files", root / "c", {kRoads[0], kRoads[1]},
+       " cannot be written: read-only (its file system is mounted read-only)\n"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& road : c.roads) {
+      SCOPED_TRACE(std::string(c.name) + ", " + road[1]);
+      Setting setting;
+      setting.readOnly = c.folder.string();
+      const Ended ended = RunProgram(OnRoad(road, PDFPRINT_SAMPLE), setting);
+      if (ended.exited && ended.status == kSettingRefused)
+        GTEST_SKIP() << "no mount of its own can be made here";
+      ExpectLine(ended, kExitFailed, c.words);
+      EXPECT_THAT(ended.err, HasSubstr(": " + c.folder.string() + "/"));
+    }
   }
 }
 

@@ -171,6 +171,11 @@ VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase
   std::vector<double> pattern = dash;
   if (pattern.size() % 2 != 0) pattern.insert(pattern.end(), dash.begin(), dash.end());
   if (dash.size() % 2 != 0) period *= 2;
+  // A dash and its gap within fewer pixels than kLeastDashPeriod cannot
+  // both be drawn: the dashes run together on the page, and cut one by one
+  // a line of a page's length became millions of figures (a job of
+  // hundreds of megabytes, a driver out of memory) for the same pixels.
+  if (period < kLeastDashPeriod) return path;
   VmPath out;
   for (const VmFigure& figure : path) {
     // Each figure starts the pattern afresh, `phase` into it.
@@ -233,9 +238,7 @@ VmCanvas::~VmCanvas() {
 }
 
 void VmCanvas::Refused(const char* what) {
-  if (error_.empty())
-    error_ = std::string("the driver refused ") + what + " (Windows error " +
-             std::to_string(GetLastError()) + ")";
+  if (error_.empty()) error_ = step_.JobLine(std::string("the driver refused ") + what, GetLastError());
 }
 
 COLORREF VmCanvas::Ink(COLORREF color) const {
@@ -374,6 +377,12 @@ bool VmCanvas::Realises(HFONT font, const std::u16string& face) {
 
 void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
   if (Failed() || path.empty()) return;
+  // Dashes of no length with butt ends have nothing to draw, however
+  // close together they are.
+  bool dashesOfNoLength = !pen.dash.empty() && pen.cap == 0;
+  for (size_t i = 0; i < pen.dash.size() * (pen.dash.size() % 2 == 0 ? 1 : 2); i += 2)
+    dashesOfNoLength = dashesOfNoLength && pen.dash[i % pen.dash.size()] == 0;
+  if (dashesOfNoLength) return;
   const VmPath dashed = pen.dash.empty() ? VmPath{} : vm_Dash(path, pen.dash, pen.dashPhase);
   const VmPath& drawn = pen.dash.empty() ? path : dashed;
   if (drawn.empty()) return;

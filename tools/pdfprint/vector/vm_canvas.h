@@ -3,6 +3,8 @@
 // paths, device-independent bitmaps and masks drawn through a brush.
 #pragma once
 
+#include "pp_causes.h"
+
 #include <platform/win32.h>
 #include <platform/win/gdi_draw.h>
 
@@ -54,8 +56,10 @@ struct VmPen {
 
 // The figures of `path` cut into the dashes of `dash` (lengths in device
 // pixels, on first), starting `phase` into the pattern; curves are
-// flattened. A pattern without length, or with a negative entry, leaves the
-// path as it is.
+// flattened. A pattern without length, with a negative entry, or that
+// repeats within fewer than kLeastDashPeriod pixels (its gaps too fine for
+// the printer to draw) leaves the path as it is.
+inline constexpr double kLeastDashPeriod = 2;
 VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase);
 
 // A rectangle of device pixels, right and bottom exclusive.
@@ -151,4 +155,5 @@ class VmCanvas {
   int saved_ = 0;
   std::map<COLORREF, HBRUSH> brushes_;
   std::string error_;
+  RootStep step_;  // the page's drawing, for what the system refused in it
 };

@@ -26,7 +26,8 @@ VORN_API std::filesystem::path DamagedPrinterStore(const std::u16string& name);
 VORN_API std::vector<std::filesystem::path> PrinterStoreFiles(const std::u16string& name);
 
 // The host files of the system root's stores that are no printer's own:
-// the registry's two hives and the spooler's forms, those there now.
+// the registry's two hives and the spooler's forms, those there now
+// (whatever stands in a store's place: CheckStore tells).
 VORN_API std::vector<std::filesystem::path> RootStoreFiles();
 
 // Whether a store file holds what no commit wrote whole (emptied, cut,
@@ -36,11 +37,27 @@ VORN_API std::vector<std::filesystem::path> RootStoreFiles();
 // nothing of the file.
 VORN_API bool StoreDamaged(const std::filesystem::path& file);
 
+// What a store file is to the spooler and the registry: ERROR_SUCCESS (it
+// reads, or is not there), ERROR_BADDB (damaged, as StoreDamaged), or the
+// Windows error of what the system refused of it (a folder or a special
+// file in its place, no permission, a limit of the process), the refusal
+// noted (HostRefusalSince). Nothing is written.
+VORN_API DWORD CheckStore(const std::filesystem::path& file);
+
+// A value a repair left out: the key it stood in and its name, each as far
+// as its line read (empty when it did not).
+struct SalvagedValue {
+  std::u16string key;
+  std::u16string name;
+};
+
 // Rewrites a damaged store file with what can still be read of it: every
-// key and value line that reads whole (a line cut short at its end, and
-// values below a key line that does not read, are lost), forced onto the
-// disk. Answers ERROR_SUCCESS (a sound file is left as it is) or the
-// error of the write.
-VORN_API DWORD SalvageStore(const std::filesystem::path& file);
+// key and value line that reads whole and that its seal still vouches for
+// (a line cut short at its end, values below a key line that does not
+// read, and a value line a changed byte reached are lost, and named in
+// `left_out`), forced onto the disk. Answers ERROR_SUCCESS (a sound file is
+// left as it is) or the error of the write.
+VORN_API DWORD SalvageStore(const std::filesystem::path& file,
+                            std::vector<SalvagedValue>* left_out = nullptr);
 
 }  // namespace ctl

@@ -46,6 +46,8 @@ TEST(DashTest, CutsFiguresIntoTheirDashes) {
       {"a phase beyond the pattern wraps", Open({{0, 0}, {10, 0}}), {3, 2}, 14, {{{1, 0}, {4, 0}}, {{6, 0}, {9, 0}}}},
       {"one entry is on and off alike", Open({{0, 0}, {10, 0}}), {2}, 0,
        {{{0, 0}, {2, 0}}, {{4, 0}, {6, 0}}, {{8, 0}, {10, 0}}}},
+      {"a pixel on and off, the finest pattern that dashes", Open({{0, 0}, {4, 0}}), {1, 1}, 0,
+       {{{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}}},
       {"a dash runs round the corner", Open({{0, 0}, {4, 0}, {4, 4}}), {5, 10}, 0, {{{0, 0}, {4, 0}, {4, 1}}}},
       {"a closed figure dashes its closing side", Open({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true), {2, 12}, 13,
        {{{1, 0}, {3, 0}}, {{0, 1}, {0, 0}}}},
@@ -67,8 +69,10 @@ TEST(DashTest, CutsFiguresIntoTheirDashes) {
 
 TEST(DashTest, PatternsThatCannotDashLeaveThePathWhole) {
   const VmPath line = Open({{0, 0}, {10, 0}});
-  for (const std::vector<double>& dash :
-       std::vector<std::vector<double>>{{0, 0}, {3, -1}, {NAN, 2}, {0}}) {
+  // Without length, with a negative entry, or repeating within two pixels
+  // (one or an odd count of entries repeats after twice their length).
+  for (const std::vector<double>& dash : std::vector<std::vector<double>>{
+           {0, 0}, {3, -1}, {NAN, 2}, {0}, {0.5, 0.5}, {0.0001, 0.0001}, {1.9, 0}, {0.9}}) {
     EXPECT_EQ(Figures(vm_Dash(line, dash, 0)), Figures(line));
   }
   EXPECT_EQ(Figures(vm_Dash(line, {3, 2}, INFINITY)), Figures(line));
