@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ PdfDocument::PdfDocument() : impl_(std::make_unique<Impl>()) {}
 PdfDocument::~PdfDocument() = default;
 
 namespace {
+
+// Holds poppler's settings for the process once a document has opened
+// (PdfDocument::Open).
+std::optional<GlobalParamsIniter> g_popplerSettingsHeld;
 
 // poppler reports what it finds wrong in a file on stderr; the command says
 // it in one line of its own instead.
@@ -177,6 +182,11 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
     result.error = path + (cause.empty() ? ": damaged or not a PDF" : ": cannot be read: " + cause);
     return result;
   }
+  // poppler's settings (GlobalParams) are built as its first document opens
+  // and torn down as its last one goes: held for the process from here on,
+  // they stand until its end, which takes them without the tear-down (a
+  // print's worker ends with _exit).
+  if (!g_popplerSettingsHeld) g_popplerSettingsHeld.emplace(nullptr);
   if (document->is_locked()) {
     result.error = path + ": encrypted; it opens only with a password";
     return result;
