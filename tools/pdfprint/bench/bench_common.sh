@@ -74,8 +74,8 @@ else
 fi
 
 # Runs a command (again while it is short, see BENCH_REPEAT); sets seconds
-# (wall), cpu (user + system seconds), kilobytes (peak resident) and bytes
-# (of $out).
+# (wall), cpu (user + system seconds; user_cpu and system_cpu apart),
+# kilobytes (peak resident) and bytes (of $out).
 measure() {
   local out=$1
   shift
@@ -88,8 +88,9 @@ measure() {
   fi
   local user system
   read -r seconds user system kilobytes < "$work/time"
-  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.3f", u + s }')
-  seconds=$(awk -v s="$seconds" 'BEGIN { printf "%.3f", s }')
+  user_cpu=$user system_cpu=$system
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.6f", u + s }')
+  seconds=$(awk -v s="$seconds" 'BEGIN { printf "%.6f", s }')
   bytes=$(stat -c %s "$out")
 }
 

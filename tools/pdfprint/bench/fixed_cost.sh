@@ -4,18 +4,21 @@
 # PCL XL colour device on the same page, side by side in one run on one
 # core. The commands take turns, BENCH_ROUNDS rounds (default 21), the one
 # that goes first changing each round, and the median processor time (user
-# + system) and wall time of each count. Then, where valgrind is installed,
+# + system, and each apart: the system's part is the kernel's work for the
+# process, its page faults, system calls, fork and exec) and wall time of
+# each count. Then, where valgrind is installed,
 # callgrind's instruction counts (which other work on the machine does not
 # move) split the command's print into the command before its worker
 # starts (the libraries' loading and binding, the installation check), the
 # worker and the command after it (the watch), against Ghostscript's whole.
 # Goals: the blank page under a quarter of Ghostscript's processor time,
 # the sample's page under a third. Misses are named and the script exits 1.
-# Beside them, in the same rounds, the floor of any program that reads
-# PDFs with poppler: `pdfinfo -v`, which loads and binds poppler and the
-# libraries it needs, prints its version and ends (the command loads the
-# same libraries, and its own). Then what a page of memory costs the
-# machine and how many pages each print makes.
+# Beside them, in the same rounds, two floors: that of any program that
+# reads PDFs with poppler (`pdfinfo -v`, which loads and binds poppler and
+# the libraries it needs, prints its version and ends), and that of the
+# command itself (`pdfprint --help`: the command's libraries loaded and
+# bound, its help printed, no printer looked at). Then what a page of
+# memory costs the machine and how many pages each print makes.
 # Not run by CI.
 #   tools/pdfprint/bench/fixed_cost.sh
 # Pinned to the first core BENCH_CORES names (default 0): the commands
@@ -59,21 +62,23 @@ command_of() {  # the command line of $1 (cmd, before or gs) printing page 1 of 
     before) echo "$before -q --sysroot $work/root-before --resolution 600 --pages 1 -o $work/before.prn $2" ;;
     gs) echo "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -r600 -dFirstPage=1 -dLastPage=1 -sOutputFile=$work/gs.prn $2" ;;
     floor) echo "pdfinfo -v" ;;
+    libs) echo "$pdfprint --help" ;;
   esac
 }
-who=(cmd gs floor)
+who=(cmd gs floor libs)
 [ -z "$before" ] || who+=(before)
 
-printf "%-12s %-8s %9s %9s %9s %9s\n" page command "cpu ms" "wall ms" "cpu / gs" "wall / gs"
+printf "%-12s %-8s %9s %9s %9s %9s %9s %9s\n" page command "cpu ms" "wall ms" "cpu / gs" "wall / gs" \
+  "user ms" "system ms"
 for pdf in "${pages[@]}"; do
   name=$(basename "$pdf")
   # Warm the system roots (the first print installs the printer and keeps
   # the installed fonts' list) and the files' pages.
   for w in "${who[@]}"; do
     read -r -a line <<< "$(command_of "$w" "$pdf")"
-    if [ "$w" = floor ]; then "${line[@]}" > /dev/null 2>&1; else "${line[@]}" > /dev/null; fi
+    if [ "$w" = floor ] || [ "$w" = libs ]; then "${line[@]}" > /dev/null 2>&1; else "${line[@]}" > /dev/null; fi
   done
-  declare -A cpus=() walls=()
+  declare -A cpus=() walls=() users=() systems=()
   for ((round = 0; round < rounds; round++)); do
     order=("${who[@]}")
     [ $((round % 2)) -eq 0 ] || order=($(printf '%s\n' "${who[@]}" | tac))
@@ -81,19 +86,22 @@ for pdf in "${pages[@]}"; do
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       out=${line[-2]}
       [ "$w" = gs ] && out=$work/gs.prn
-      [ "$w" = floor ] && out=/dev/null
+      [ "$w" = floor ] || [ "$w" = libs ] && out=/dev/null
       measure "$out" "${line[@]}"
       cpus[$w]="${cpus[$w]:-} $cpu" walls[$w]="${walls[$w]:-} $seconds"
+      users[$w]="${users[$w]:-} $user_cpu" systems[$w]="${systems[$w]:-} $system_cpu"
     done
   done
   # shellcheck disable=SC2086
   gs_cpu=$(median ${cpus[gs]}) gs_wall=$(median ${walls[gs]})
   for w in "${who[@]}"; do
     # shellcheck disable=SC2086
-    c=$(median ${cpus[$w]}) s=$(median ${walls[$w]})
-    printf "%-12s %-8s %9.1f %9.1f %9s %9s\n" "$name" "$w" "$(awk -v v="$c" 'BEGIN { print v * 1000 }')" \
-      "$(awk -v v="$s" 'BEGIN { print v * 1000 }')" "$(ratio "$c" "$gs_cpu")" "$(ratio "$s" "$gs_wall")"
-    [ "$w" = gs ] || [ "$w" = floor ] && continue
+    c=$(median ${cpus[$w]}) s=$(median ${walls[$w]}) u=$(median ${users[$w]}) k=$(median ${systems[$w]})
+    printf "%-12s %-8s %9.1f %9.1f %9s %9s %9.1f %9.1f\n" "$name" "$w" \
+      "$(awk -v v="$c" 'BEGIN { print v * 1000 }')" "$(awk -v v="$s" 'BEGIN { print v * 1000 }')" \
+      "$(ratio "$c" "$gs_cpu")" "$(ratio "$s" "$gs_wall")" "$(awk -v v="$u" 'BEGIN { print v * 1000 }')" \
+      "$(awk -v v="$k" 'BEGIN { print v * 1000 }')"
+    [ "$w" = gs ] || [ "$w" = floor ] || [ "$w" = libs ] && continue
     gather "$w cpu / gs" "$(ratio "$c" "$gs_cpu")"
     [ "$w" = cmd ] && { below "$(ratio "$c" "$gs_cpu")" "${goal[$name]}" ||
       miss "$name: the print takes $(ratio "$c" "$gs_cpu") of Ghostscript's processor time (goal: under ${goal[$name]})"; }
@@ -124,7 +132,7 @@ if command -v perf > /dev/null && perf stat -e task-clock true > /dev/null 2>&1;
     "(processor time sampled by perf, medians of ${BENCH_SPLITS:-7})"
   for pdf in "${pages[@]}"; do
     for w in "${who[@]/gs/}"; do
-      [ -n "$w" ] && [ "$w" != floor ] || continue
+      [ -n "$w" ] && [ "$w" != floor ] && [ "$w" != libs ] || continue
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       befores=() workers=() afters=()
       for ((i = 0; i < ${BENCH_SPLITS:-7}; i++)); do
@@ -152,7 +160,7 @@ if command -v perf > /dev/null && perf stat -e page-faults true > /dev/null 2>&1
   printf "%-12s %-8s %12s\n" page command "page faults"
   for pdf in "${pages[@]}"; do
     for w in "${who[@]}"; do
-      [ "$w" != floor ] || continue
+      [ "$w" != floor ] && [ "$w" != libs ] || continue
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       perf stat -x, -e page-faults -o "$work/faults" -- "${pin[@]}" "${line[@]}" > /dev/null 2>&1 || continue
       printf "%-12s %-8s %12s\n" "$(basename "$pdf")" "$w" "$(awk -F, '/page-faults/ { print $1 }' "$work/faults")"
@@ -169,7 +177,7 @@ if command -v valgrind > /dev/null; then
   for pdf in "${pages[@]}"; do
     name=$(basename "$pdf")
     for w in gs "${who[@]/gs/}"; do
-      [ -n "$w" ] && [ "$w" != floor ] || continue
+      [ -n "$w" ] && [ "$w" != floor ] && [ "$w" != libs ] || continue
       rm -rf "$work/cg" && mkdir "$work/cg"
       read -r -a line <<< "$(command_of "$w" "$pdf")"
       valgrind -q --tool=callgrind --trace-children=yes --dump-before=fork \
