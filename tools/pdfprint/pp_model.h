@@ -9,6 +9,8 @@
 #include "settings/cat.h"
 #include "stores/pds.h"
 
+#include "pp_m640xe.h"
+
 #include <platform/control.h>
 #include <platform/win32.h>
 
@@ -43,7 +45,7 @@ class DriverModel {
     if (db_ == nullptr) return false;
     std::memset(settings, 0, sizeof(SettingsBuffer));
     std::memset(printerData, 0, sizeof(PrinterData));
-    return cat_FillDefaults(db_, settings, printerData, u"M640xe") &&
+    return cat_FillDefaults(db_, settings, printerData, kM640xe.shortName) &&
            pds_LoadPrinterData(printer, printerData, db_);
   }
 

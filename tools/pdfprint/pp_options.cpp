@@ -1,7 +1,9 @@
 #include "pp_options.h"
 
+#include "pp_m640xe.h"
 #include "pp_port.h"
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <span>
@@ -15,9 +17,16 @@ struct Choice {
   int value;
 };
 
-// The values the M640xe's description offers, by the name a person types.
-constexpr Choice kPapers[] = {{"letter", 1}, {"legal", 5}, {"executive", 7},
-                              {"a4", 9},     {"a5", 11},   {"b5", 13}};
+// The choices of the model's rows (pp_m640xe.h), by the name a person types.
+template <typename Row, std::size_t N, typename Value>
+constexpr std::array<Choice, N> ModelChoices(const Row (&rows)[N], Value Row::*value) {
+  std::array<Choice, N> choices{};
+  for (std::size_t i = 0; i < N; ++i) choices[i] = {rows[i].name, rows[i].*value};
+  return choices;
+}
+
+// The values the M640xe's description offers.
+constexpr auto kPapers = ModelChoices(kM640xePapers, &ModelPaper::code);
 constexpr Choice kOrientations[] = {{"portrait", 1}, {"landscape", 2}};
 constexpr Choice kOnOff[] = {{"on", 1}, {"off", 0}};
 constexpr Choice kDuplex[] = {{"off", 1}, {"long", 2}, {"short", 3}};
@@ -28,7 +37,7 @@ constexpr Choice kNup[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}, {
 constexpr Choice kColor[] = {{"auto", 0}, {"color", 2}, {"mono", 1}};
 constexpr Choice kResolution[] = {{"600", 600}, {"1200", 1200}};
 constexpr Choice kCompression[] = {{"none", 0}, {"lossless", 1}, {"jpeg", 2}};
-constexpr Choice kTrays[] = {{"auto", 7}, {"tray1", 1}, {"tray2", 3}, {"bypass", 4}};
+constexpr auto kTrays = ModelChoices(kM640xeTrays, &ModelTray::source);
 constexpr Choice kInstalled[] = {{"tray2", static_cast<int>(InstalledTray::kTray2)},
                                  {"none", static_cast<int>(InstalledTray::kNone)}};
 constexpr Choice kLayouts[] = {{"normal", 0}, {"poster", 1}, {"booklet", 2}};
@@ -489,7 +498,8 @@ std::string pp_HelpText() {
   constexpr std::size_t kIndent = 29;
   std::string text =
       "usage: pdfprint [options] FILE.pdf\n"
-      "Prints a PDF through the Vorn Color Laser M640xe's PCL XL or PostScript driver into a job\n"
+      "Prints a PDF through the " + std::string(kM640xe.name) +
+      "'s PCL XL or PostScript driver into a job\n"
       "file or to a printer. An option is for both drivers unless its road is named.\n"
       "\n";
   for (const ValueOption& option : kValueOptions) {

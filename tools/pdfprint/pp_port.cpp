@@ -2,6 +2,7 @@
 
 #include "pp_budget.h"
 #include "pp_causes.h"
+#include "pp_m640xe.h"
 #include "pp_printer.h"
 
 #include <platform/control.h>
@@ -27,12 +28,10 @@
 namespace {
 
 // The language monitor of the model's drivers, as their driver names it.
-constexpr const char16_t* kMonitorName =
-    u"Status Monitor Language Monitor for Vorn Color Laser M640xe";
+constexpr const char16_t* kMonitorName = kM640xe.monitor;
 // The status monitor serves the printer's driver: its key under the
 // status monitor's Printers, with the values the manager keeps.
-constexpr const char16_t* kServedDriverKey =
-    u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe PCL6\\Status Variables";
+constexpr const char16_t* kServedDriverKey = kM640xe.statusKey;
 constexpr const char16_t* kManagerFile = u"C:\\Windows\\System32\\stwatch.DLL";
 // The language monitor's settings, and the status-monitor application's
 // key with the read communities it keeps (slot 0 as the one selected).
@@ -219,8 +218,9 @@ bool AnswersDeviceQuery(const std::string& host, std::string& deviceId) {
 // Whether a device ID names the model of the drivers (the language monitor
 // frames and follows only its jobs).
 bool OwnModel(const std::string& deviceId) {
-  return deviceId.find("MDL:Color Laser M640xe") != std::string::npos ||
-         deviceId.find("MODEL:Color Laser M640xe") != std::string::npos;
+  const std::string model = kM640xe.product;
+  return deviceId.find("MDL:" + model) != std::string::npos ||
+         deviceId.find("MODEL:" + model) != std::string::npos;
 }
 
 // The read community the monitor's device query goes with first: the one

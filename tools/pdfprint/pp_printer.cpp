@@ -31,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char16_t* kDriverName = u"Vorn Color Laser M640xe PCL6";
-// The language monitor the driver names; the spooler sends the printer's
-// jobs to a port through it.
-constexpr const char16_t* kMonitorName =
-    u"Status Monitor Language Monitor for Vorn Color Laser M640xe";
 
 // Settings of the driver's own that the options set (the description
 // names their values).
@@ -51,11 +46,11 @@ constexpr DriverModule kInterface = {"pxlui", u"pxlui.dll"};
 constexpr DriverModule kDependentModules[] = {
     {"setstore", u"setstore.dll"},  // the settings manager
     {"pxlres", u"pxlres.dll"},      // the resource container
-    {"m640xers", u"m640xers.dll"},  // the description's strings
+    {kM640xe.stringsModule, kM640xe.stringsFile},  // the description's strings
     {"jobstr", u"vnjobstr.dll"},    // the job-string library the description names
 };
-constexpr const char* kDescription = "M640XE.DDD";
-constexpr const char* kCompanion = "M640XE.DDC";
+constexpr const char* kDescription = kM640xe.description;
+constexpr const char* kCompanion = kM640xe.companion;
 
 // What the installed PCL XL driver was made from.
 std::string BuildStamp(std::string& missing) {
@@ -104,24 +99,10 @@ std::vector<BYTE> SpoolerDevmode(HANDLE printer) {
   return std::vector<BYTE>(start, start + size);
 }
 
-// The form names of the paper codes the options offer.
+// The form name of a paper code the options offer, or null.
 const char16_t* FormName(short paper) {
-  switch (paper) {
-    case 1:
-      return u"Letter";
-    case 5:
-      return u"Legal";
-    case 7:
-      return u"Executive";
-    case 9:
-      return u"A4";
-    case 11:
-      return u"A5";
-    case 13:
-      return u"B5 (JIS)";
-    default:
-      return nullptr;
-  }
+  const ModelPaper* model = pp_ModelPaper(paper);
+  return model != nullptr ? model->form : nullptr;
 }
 
 bool NeedsPrivateSettings(const PrintOptions& options) {
@@ -806,8 +787,10 @@ std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   const fs::path modules = ctl::ModuleSourceDir();
   ctl::PrinterSetup setup;
   setup.name = kPrinterName;
-  setup.driver_name = kDriverName;
-  setup.monitor_name = kMonitorName;
+  setup.driver_name = kM640xe.pclDriver;
+  // The language monitor the driver names; the spooler sends the printer's
+  // jobs to a port through it.
+  setup.monitor_name = kM640xe.monitor;
   setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
   setup.driver = {kGraphics.module, {}, kGraphics.file};
   setup.config = {kInterface.module, {}, kInterface.file};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pp_causes.h"
+#include "pp_m640xe.h"
 #include "pp_options.h"
 
 #include <platform/win32.h>
@@ -13,7 +14,7 @@
 #include <vector>
 
 // The name the M640xe is installed under.
-inline constexpr const char16_t* kPrinterName = u"Vorn Color Laser M640xe PCL XL";
+inline constexpr const char16_t* kPrinterName = kM640xe.pclPrinter;
 
 // What the driver files `names` in the build's module folder are (each
 // file's name, size and time, a module as code or as resources only): a

@@ -38,11 +38,10 @@ constexpr const char* kUiPlugin = "psextui";
 constexpr const char* kRenderPlugin = "psextrnd";
 constexpr const char* kFunctionModule = "psfuncs";
 constexpr const char* kSocketModule = "ws2_32";
-constexpr const char* kPpd = "M640XE.PPD";
-constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
+constexpr const char* kPpd = kM640xe.ppd;
+constexpr const char16_t* kInstalledPpd = kM640xe.installedPpd;
 constexpr char kPluginList[] =
     "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=psextrnd.dll\n";
-constexpr char kProduct[] = "Color Laser M640xe";
 
 // The command's layouts and binding sides (their codes in PrintOptions).
 constexpr std::uint16_t kLayoutNormal = 0, kLayoutBooklet = 2;
@@ -168,8 +167,10 @@ bool PreparePdfPages(HDC hdc, const std::string& path, const std::vector<int>& p
 // error line, or empty.
 std::string PsPaperSource(short tray, short& source) {
   source = tray;
-  if (tray != DMBIN_UPPER && tray != DMBIN_MIDDLE) return {};
-  const std::string wanted = tray == DMBIN_UPPER ? "tray1" : "tray2";
+  const ModelTray* named =
+      tray == DMBIN_UPPER || tray == DMBIN_MIDDLE ? pp_ModelTray(tray) : nullptr;
+  if (named == nullptr) return {};
+  const std::string wanted = named->name;
   const int count = DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINS, nullptr, nullptr);
   if (count <= 0 || count > 1000) return CoreFailure("the PostScript driver names no paper source");
   std::vector<WORD> codes(static_cast<size_t>(count));
@@ -189,8 +190,7 @@ std::string PsPaperSource(short tray, short& source) {
       return {};
     }
   }
-  return "--tray " + std::string(tray == DMBIN_UPPER ? "tray1" : "tray2") +
-         ": the PostScript printer has no such paper source";
+  return "--tray " + wanted + ": the PostScript printer has no such paper source";
 }
 
 // Selects `option` of one of the core's own features ("%PagePerSheet") in
@@ -236,7 +236,7 @@ std::string SetUpPrinterData() {
     return step.Line("the printer-function module cannot be loaded", GetLastError());
   }
   WORD type = 0;
-  oupm(1, 0, const_cast<char*>(kProduct), &type);
+  oupm(1, 0, const_cast<char*>(kM640xe.product), &type);
   auto ask = [&](LONG id, void* out) {
     DWORD supported = 0;
     oupm(0, type, reinterpret_cast<LPVOID>(static_cast<intptr_t>(id)), &supported);

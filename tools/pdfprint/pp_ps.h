@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pp_job.h"
+#include "pp_m640xe.h"
 #include "pp_options.h"
 #include "pp_pdf.h"
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 // The name the M640xe's PostScript printer is installed under.
-inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
+inline constexpr const char16_t* kPsPrinterName = kM640xe.psPrinter;
 
 // What the options ask that the PostScript road does not offer: the PCL XL
 // driver's own settings, pages per sheet and layouts the core does not lay
