@@ -1,6 +1,7 @@
 // pdfprint: prints a PDF through the M640xe's PCL XL or PostScript driver
 // into a job file or to a printer's port.
 //   pdfprint [options] FILE.pdf        (pdfprint --help lists the options)
+#include "pp_output.h"
 #include "pp_run.h"
 
 #include <ext/stdio_filebuf.h>
@@ -117,6 +118,7 @@ int RunOnStack(const std::vector<std::string>& args, std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pp_GuardStandardFiles();
   // Bands, images and page buffers of a few megabytes come and go at every
   // page: kept in the heap and handed out again instead of mapped afresh
   // (and faulted in page by page) each time.

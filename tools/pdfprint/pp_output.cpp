@@ -20,6 +20,50 @@ namespace {
 // + kTempMark + six characters.
 constexpr char kTempMark[] = ".pdfprint-";
 
+// Whether the standard output was closed when the command started
+// (pp_GuardStandardFiles).
+bool g_outputClosed = false;
+
+// The folder a job file `path` is made in.
+std::filesystem::path FolderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? "." : folder;
+}
+
+// The line for a job file's folder in which no file can be made (`error`,
+// errno of making one).
+std::string FolderError(const std::filesystem::path& folder, int error) {
+  const std::string name = folder.string();
+  if (error == ENOENT) return name + ": the output folder does not exist";
+  if (error == ENOTDIR) return name + ": the output folder is not a folder";
+  if (error == EACCES || error == EPERM)
+    return name + ": the output folder is not writable (permission denied)";
+  if (error == EROFS) return name + ": the output folder is on a read-only file system";
+  if (std::string cause = pp_ErrnoCause(error); !cause.empty()) return name + ": " + cause;
+  return name + ": the output folder is not writable: " + std::strerror(error);
+}
+
+// The line refusing to replace the existing file `path` with the job, as
+// cp refuses to write over it: a file the user could not write (a
+// write-protected one, another user's), and another user's file in a
+// folder where only its owner may replace it (sticky, as /tmp). Empty when
+// it may be replaced, or is not there. A link is replaced itself, never
+// the file it names.
+std::string ReplaceRefusal(const std::string& path) {
+  struct stat file {};
+  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return {};
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    return path + ": the job file is write-protected (permission denied; -o names another)";
+  struct stat folder {};
+  const uid_t user = ::geteuid();
+  if (user != 0 && file.st_uid != user && ::stat(FolderOf(path).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+    return path +
+           ": the job file is another user's, in a shared folder where only they may replace it "
+           "(-o names another)";
+  return {};
+}
+
 // Removes the temporary job files in folder that no process holds: those of
 // a print that was killed before it could remove its own, whatever output
 // it was writing. A print holds its temporary file locked while it writes.
@@ -71,6 +115,49 @@ int NoteFolder(const std::string& folder, std::string& note) {
 }
 
 }  // namespace
+
+void pp_GuardStandardFiles() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) g_outputClosed = true;
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+std::string pp_CheckOutput(const std::string& path) {
+  if (path == kStandardOutput) {
+    if (g_outputClosed)
+      return "-o -: the standard output is closed (send it into a file or a pipe)";
+    // A job is no text for a person to read.
+    if (::isatty(STDOUT_FILENO) != 0)
+      return "-o -: the standard output is a terminal (send it into a file or a pipe)";
+    return {};
+  }
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return path + ": is a folder, not a job file";
+    if (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode)) {
+      if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return path + ": cannot be opened for writing (permission denied)";
+      return {};
+    }
+    if (!S_ISREG(existing.st_mode))
+      return path + ": not a regular file, a character device or a FIFO";
+  }
+  if (std::string refusal = ReplaceRefusal(path); !refusal.empty()) return refusal;
+  const std::filesystem::path folder = FolderOf(path);
+  struct stat place {};
+  if (::stat(folder.c_str(), &place) != 0) return FolderError(folder, errno);
+  if (!S_ISDIR(place.st_mode)) return FolderError(folder, ENOTDIR);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EROFS))
+    return FolderError(folder, errno);
+  return {};
+}
 
 void pp_RemoveKilledJobFiles() {
   std::error_code ec;
@@ -161,9 +248,7 @@ bool JobFile::Fail(const std::string& what, int error) {
 bool JobFile::Create() {
   if (path_.empty()) return Fail("no output named", 0);
   if (path_ == kStandardOutput) {
-    // A job is no text for a person to read.
-    if (::isatty(STDOUT_FILENO) != 0)
-      return Fail("-o -: the standard output is a terminal (send it into a file or a pipe)", 0);
+    if (std::string refusal = pp_CheckOutput(path_); !refusal.empty()) return Fail(refusal, 0);
     const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
       const int error = errno;
@@ -177,7 +262,7 @@ bool JobFile::Create() {
   }
   std::filesystem::path target(path_);
   std::error_code ec;
-  if (std::filesystem::is_directory(target, ec)) return Fail(path_ + ": is a folder", 0);
+  if (std::filesystem::is_directory(target, ec)) return Fail(path_ + ": is a folder, not a job file", 0);
   // A device or FIFO takes the job as it comes: renaming a file over it
   // would put a plain file in the device's place.
   struct stat existing {};
@@ -217,8 +302,7 @@ bool JobFile::Create() {
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
-      return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
-                  error);
+      return Fail(FolderError(folder, error), error);
     }
     struct stat held {
     }, named{};
@@ -252,6 +336,9 @@ bool JobFile::Commit() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0) return Fail({}, errno);
+  // A file put in the job's place while it printed is not replaced when the
+  // user could not write it.
+  if (std::string refusal = ReplaceRefusal(path_); !refusal.empty()) return Fail(refusal, 0);
   // Renamed while still locked, so no purge can take it on the way.
   if (::rename(temp_.c_str(), path_.c_str()) != 0) return Fail({}, errno);
   committed_ = true;

@@ -55,6 +55,20 @@ inline constexpr const char* kStandardOutput = "-";
 // file or does not exist yet.
 std::string pp_OutputIsInput(const std::string& input, const std::string& output);
 
+// Notes which of the standard input, output and error the command was
+// started without (closed), and gives each such one /dev/null, so that no
+// file the command opens takes its number and what is written there.
+// Called first thing.
+void pp_GuardStandardFiles();
+
+// Whether the output `path` can take a job, checked before anything is
+// installed or printed: empty, or the line refusing it: a folder; a
+// standard output that is closed or a terminal; a file the user could not
+// replace (a write-protected one, another user's in a shared sticky
+// folder), refused as cp refuses to write over it; a folder to make it in
+// that does not exist, is no folder or is not writable.
+std::string pp_CheckOutput(const std::string& path);
+
 // Removes the temporary job files beside the output `path` that no print
 // holds any more (those of prints that were killed), as creating a job
 // file does; nothing for an output that is a device or a FIFO.

@@ -231,6 +231,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (options.port.empty()) {
     if (std::string error = pp_OutputIsInput(options.input, outputPath); !error.empty())
       return Fail(err, error, kExitUsage);
+    if (std::string error = pp_CheckOutput(outputPath); !error.empty()) return Fail(err, error);
   }
 
   // A print holds a few dozen files at once: a limit below that is said

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 using pptest::CommandTest;
@@ -47,10 +49,6 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
       {"unknown option value", {"--paper", "a3", good}, kExitUsage,
        "unknown value 'a3' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
       {"no file", {"--copies", "2"}, kExitUsage, "no PDF named (see --help)"},
-      {"output folder missing", {"-o", File("nowhere/out.prn"), good}, kExitFailed,
-       File("nowhere") + ": the output folder is not writable: No such file or directory"},
-      {"output folder is a file", {"-o", File("good.pdf") + "/out.prn", good}, kExitFailed,
-       File("good.pdf") + ": the output folder is not writable: Not a directory"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -71,6 +69,83 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
   // Nothing but the files the cases made is left in the folder.
   for (const auto& entry : std::filesystem::directory_iterator(files_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// An output that cannot take the job is refused in one line before
+// anything is installed or printed, and a file there is left as it was:
+// a file the user could not write is never replaced, as cp refuses to
+// write over it. Rows marked `unprivileged` run as a user of no rights
+// (root may write over anything, as cp does); those with another user's
+// file need root to make it.
+TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
+  namespace fs = std::filesystem;
+  const std::string pdf = Put("doc.pdf", pptest::MinimalPdf(false));
+  const fs::path shared = files_ / "shared";
+  fs::create_directories(files_ / "folder");
+  fs::create_directories(shared);
+  const bool root = ::geteuid() == 0;
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string output;
+    std::string error;
+    bool unprivileged = false;
+    bool othersFile = false;   // the file is made another user's (needs root)
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;  // of the file, when one is there
+    bool closedOutput = false;
+  } cases[] = {
+      {"a folder", File("folder"), File("folder") + ": is a folder, not a job file"},
+      {"a folder that does not exist", File("nowhere/out.prn"),
+       File("nowhere") + ": the output folder does not exist"},
+      {"a folder that is a file", pdf + "/out.prn", pdf + ": the output folder is not a folder"},
+      {"-o -, the standard output closed", "-",
+       "-o -: the standard output is closed (send it into a file or a pipe)", false, false,
+       fs::perms::none, true},
+      {"a write-protected job file", File("kept.prn"),
+       File("kept.prn") + ": the job file is write-protected (permission denied; -o names another)",
+       true, false, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"another user's file in a shared folder, writable by all", (shared / "theirs.prn").string(),
+       (shared / "theirs.prn").string() + ": the job file is another user's, in a shared folder "
+       "where only they may replace it (-o names another)", true, true, fs::perms::all},
+      {"another user's file in a shared folder", (shared / "mine.prn").string(),
+       (shared / "mine.prn").string() + ": the job file is write-protected (permission denied; -o "
+       "names another)", true, true, fs::perms::owner_read | fs::perms::owner_write |
+       fs::perms::others_read},
+  };
+  // clang-format on
+  // A folder all may write in, where each may replace only their own files.
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.othersFile && !root) continue;  // no other user's file can be made here
+    const bool file = !c.output.ends_with("/out.prn") && c.output != "-" &&
+                      c.output != File("folder");
+    if (file) {
+      std::ofstream(c.output) << "old job";
+      fs::permissions(c.output, c.mode);
+      // A user of no rights runs the command: a file of its own, or root's.
+      if (c.unprivileged && root && !c.othersFile) {
+        ASSERT_EQ(::chown(c.output.c_str(), 65534, 65534), 0);
+      }
+    }
+    if (c.unprivileged) {
+      for (const auto& entry : fs::directory_iterator(files_))
+        if (entry.path() != shared && entry.path().filename() != "kept.prn")
+          fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+      fs::permissions(files_, fs::perms::all, fs::perm_options::add);
+      fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
+    }
+    Setting setting;
+    setting.unprivileged = c.unprivileged;
+    setting.closedOutput = c.closedOutput;
+    const Ended ended = RunProgram({"-o", c.output, pdf}, setting);
+    EXPECT_EQ(ended.status, kExitFailed) << ended.err;
+    EXPECT_EQ(ended.err, "pdfprint: " + c.error + "\n");
+    if (file) {
+      EXPECT_EQ(Read(c.output), "old job");
+    }
+    EXPECT_FALSE(fs::exists(Root() / "sysroot")) << "nothing installed";
+  }
 }
 
 TEST_F(CommandTest, TheSamplePdfHasTwoPagesToPrint) {

@@ -298,6 +298,7 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kSettingRefused);
     ::close(out);
     ::close(err);
+    if (setting.closedOutput) ::close(STDOUT_FILENO);
     if (input[0] >= 0 && (::dup2(input[0], 0) < 0 || ::close(input[0]) != 0))
       ::_exit(kSettingRefused);
     if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0) ::_exit(kSettingRefused);

@@ -286,6 +286,7 @@ class CommandTest : public vorn::testing::PlatformTest {
     std::string folder;         // the current folder (empty: the test's)
     std::string output;         // a file its standard output is added to (empty: its own)
     std::string input;          // what a pipe on its standard input holds (under 64 KiB)
+    bool closedOutput = false;  // started with its standard output closed
   };
   // The command run as a program on this test's system root (its leak
   // check off), as a user's shell runs it. Exit status 121 of the child

@@ -121,8 +121,8 @@ TEST_F(PdfPrintOutput, AnOutputThatCannotBeMadeIsRefusedBeforeAnythingIsWritten)
     const char* error;
     // clang-format off
   } cases[] = {
-      {folder_ / "missing" / "doc.prn", "the output folder is not writable: No such file or directory"},
-      {folder_ / "plain" / "doc.prn", "the output folder is not writable: Not a directory"},
+      {folder_ / "missing" / "doc.prn", "the output folder does not exist"},
+      {folder_ / "plain" / "doc.prn", "the output folder is not a folder"},
       {folder_ / "afolder", "is a folder"},
   };
   // clang-format on
