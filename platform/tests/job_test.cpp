@@ -520,12 +520,27 @@ TEST_F(JobTest, AStoppedProcesssJobIsRemovedOnAsking) {
   const fs::path owners = fs::path(ctl::SystemRoot()) / "spool" / "owners";
   ASSERT_TRUE(fs::exists(owners / (std::to_string(child) + ".lock")));
   ASSERT_EQ(ctl::SpooledJobs().size(), 2u);
+  // A record the child was writing as it stopped stays under its temporary
+  // name; one this process is writing is its own.
+  const fs::path jobs_folder = fs::path(ctl::SystemRoot()) / "spool" / "jobs";
+  DWORD child_job = 0;
+  for (const ctl::SpooledJob& job : ctl::SpooledJobs())
+    if (job.document == u"child") child_job = job.id;
+  char record[32];
+  std::snprintf(record, sizeof record, "%08u.job.tmp-", child_job);
+  const fs::path dead = jobs_folder / (record + std::to_string(child) + "-0");
+  const fs::path live = jobs_folder / (record + std::to_string(getpid()) + "-0");
+  std::ofstream(dead).put('x');
+  std::ofstream(live).put('x');
 
   ctl::RemoveDeadJobs();
   const std::vector<ctl::SpooledJob> jobs = ctl::SpooledJobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].document, u"own");
   EXPECT_FALSE(fs::exists(owners / (std::to_string(child) + ".lock")));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  fs::remove(live);
   EXPECT_TRUE(EndDocPrinter(printer_));
 }
 

@@ -10,6 +10,7 @@
 
 #include "spooler/spool_pack.h"
 #include "stores/file_object.h"
+#include "stores/temp_files.h"
 #include "system/state.h"
 #include "system/text_case.h"
 #include "platform_shared/utf.h"
@@ -422,6 +423,12 @@ void RemoveDeadJobs() {
       if (held >= 0) {
         ::close(held);
       }
+      continue;
+    }
+    // A record a process was writing as it died (killed) is left under its
+    // temporary name, which no later write of that record takes away.
+    if (std::string_view(end).starts_with(".job" + std::string(kStoreTempMarker))) {
+      RemoveDeadWritersTemps(JobFile(id, "job"), kStoreTempMarker);
       continue;
     }
     if (std::string_view(end) != ".job") {

@@ -8,6 +8,9 @@
 
 namespace plat {
 
+// The marker of a store's temporary files ("<file>.tmp-<pid>-<n>").
+inline constexpr std::string_view kStoreTempMarker = ".tmp-";
+
 // Removes the temporary files of `file` whose writer process no longer
 // exists (this process's own are kept). Called under the file's write lock,
 // so that no live writer's file is touched.

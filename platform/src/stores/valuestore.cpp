@@ -1125,7 +1125,7 @@ long long Coarse(long long ns) {
   return step > 0 ? ns - ns % step : ns;
 }
 
-constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::string_view kTempMarker = kStoreTempMarker;
 
 // The generation in the header of an open store file; 0 for a store
 // without one.
