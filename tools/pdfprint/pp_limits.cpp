@@ -492,6 +492,9 @@ class Walker {
             Work& work);
   Glyphs* Font(const char* name);
   int Components(const Object& space, int nesting = 0);
+  void CheckFunctions(const Object& pageDict, const Object& annots);
+  int FunctionDepth(const Object& nf, int budget);
+  int ProgramDepth(Stream* program);
 
   PDFDoc* doc_;
   XRef* xref_;
@@ -512,6 +515,11 @@ class Walker {
   // times, and reading a font's object again at each costs more than the
   // page.
   std::set<Key> plainFonts_;
+  // Objects looked into for functions, and the depth of the functions
+  // measured: each once in the document.
+  std::set<Key> searched_;
+  std::map<Key, int> functionDepths_;
+  std::set<Key> measuring_;  // functions being measured: one within itself is no deeper
 };
 
 Object Walker::Lookup(const char* category, const char* name, Key* ref, Key* owner,
@@ -1117,6 +1125,114 @@ void Walker::Text(const std::array<double, 256>& counts, Glyphs* font, int saves
   }
 }
 
+// The deepest nesting of braces in a calculator function's program, read
+// as the interpreter's tokenizer reads it (a comment runs to the line's
+// end); past the limit it stops reading.
+int Walker::ProgramDepth(Stream* program) {
+  int depth = 0, deepest = 0;
+  bool comment = false;
+  program->reset();
+  std::array<unsigned char, 4096> buffer;
+  for (int got; deepest <= kMaxFunctionDepth &&
+                (got = program->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;) {
+    for (int i = 0; i < got; ++i) {
+      const unsigned char c = buffer[static_cast<size_t>(i)];
+      if (comment) {
+        comment = c != '\r' && c != '\n';
+      } else if (c == '%') {
+        comment = true;
+      } else if (c == '{') {
+        deepest = std::max(deepest, ++depth);
+      } else if (c == '}' && depth > 0) {
+        --depth;
+      }
+    }
+  }
+  program->close();
+  return deepest;
+}
+
+// How deep the function `nf` (as its holder names it) nests: 1 for a
+// sampled or exponential function, its program's braces for a calculator
+// function, one more than its deepest function for a stitching function.
+// Counts no further than `budget` levels (answering more than it), so
+// that a chain of any length costs no deeper a recursion here than the
+// limit; a function met within itself (which the interpreter refuses)
+// adds nothing.
+int Walker::FunctionDepth(const Object& nf, int budget) {
+  if (budget <= 0) return 1;
+  Key key = kNoKey;
+  if (nf.isRef()) {
+    key = {nf.getRefNum(), nf.getRefGen()};
+    if (auto found = functionDepths_.find(key); found != functionDepths_.end())
+      return found->second;
+    if (measuring_.count(key) != 0) return 0;
+  }
+  const Object function = nf.fetch(xref_);
+  Dict* dict = function.isDict()     ? function.getDict()
+               : function.isStream() ? function.streamGetDict()
+                                     : nullptr;
+  const Object type = dict != nullptr ? dict->lookup("FunctionType") : Object();
+  int depth = 1;
+  if (IsInt(type, 4) && function.isStream()) {
+    depth = std::max(1, ProgramDepth(function.getStream()));
+  } else if (IsInt(type, 3)) {
+    if (key != kNoKey) measuring_.insert(key);
+    const Object functions = dict->lookup("Functions");
+    for (int i = 0; functions.isArray() && i < functions.arrayGetLength() && depth <= budget; ++i)
+      depth = std::max(depth, 1 + FunctionDepth(functions.arrayGetNF(i), budget - 1));
+    if (key != kNoKey) measuring_.erase(key);
+  }
+  // Only a depth counted whole holds wherever the function is met.
+  if (key != kNoKey && depth <= budget) functionDepths_[key] = depth;
+  return depth;
+}
+
+// Every function the page's resources, its transparency group and its
+// annotations' appearances hold, looked for through everything they reach
+// (each object once in the document, without recursion: a chain of
+// objects of any length costs no stack) and measured (FunctionDepth).
+// Functions are parsed wherever a colour space, shading or graphics state
+// names them, before any drawing could be counted.
+void Walker::CheckFunctions(const Object& pageDict, const Object& annots) {
+  std::vector<Object> pending;
+  pending.push_back(scopes_.front().resources.copy());
+  if (pageDict.isDict()) pending.push_back(pageDict.dictLookupNF("Group").copy());
+  for (int i = 0; annots.isArray() && i < annots.arrayGetLength(); ++i) {
+    const Object annot = annots.arrayGet(i);
+    if (annot.isDict()) pending.push_back(annot.dictLookupNF("AP").copy());
+  }
+  while (!pending.empty() && refused_.empty()) {
+    Object held = std::move(pending.back());
+    pending.pop_back();
+    if (held.isRef() && !searched_.insert({held.getRefNum(), held.getRefGen()}).second) continue;
+    const Object object = held.fetch(xref_);
+    if (object.isArray()) {
+      for (int i = 0; i < object.arrayGetLength(); ++i) {
+        const Object& item = object.arrayGetNF(i);
+        if (item.isRef() || item.isArray() || item.isDict()) pending.push_back(item.copy());
+      }
+      continue;
+    }
+    Dict* dict = object.isDict()     ? object.getDict()
+                 : object.isStream() ? object.streamGetDict()
+                                     : nullptr;
+    if (dict == nullptr) continue;
+    if (dict->lookupNF("FunctionType").isInt()) {
+      if (FunctionDepth(held, kMaxFunctionDepth) > kMaxFunctionDepth)
+        Refuse("a function nested more than " + std::to_string(kMaxFunctionDepth) + " deep");
+      continue;
+    }
+    for (int i = 0; i < dict->getLength(); ++i) {
+      // What leads back to the page and the document's other pages.
+      const std::string_view name = dict->getKey(i);
+      if (name == "Parent" || name == "P") continue;
+      const Object& item = dict->getValNF(i);
+      if (item.isRef() || item.isArray() || item.isDict()) pending.push_back(item.copy());
+    }
+  }
+}
+
 Work Walker::PageWork(int number) {
   ::Page* page = doc_->getPage(number);
   if (page == nullptr) return {};
@@ -1130,6 +1246,8 @@ Work Walker::PageWork(int number) {
   frames_.push_back({0});
 
   const Object pageDict = xref_->fetch(page->getRef());
+  CheckFunctions(pageDict, page->getAnnotsObject());
+  if (!refused_.empty()) return {};
   const Object contentsNf = pageDict.isDict() ? pageDict.dictLookupNF("Contents").copy() : Object();
   Object contents = contentsNf.fetch(xref_);
   Work work;

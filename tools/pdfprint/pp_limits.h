@@ -8,7 +8,8 @@
 // The check reads what each page draws without drawing it: its content, the
 // forms, patterns, Type 3 glyphs and annotation appearances that content
 // reaches, counting the operators each runs and the bytes each stream
-// inflates to. A form drawn a thousand times is read once and counted a
+// inflates to; and every function its resources and annotations hold,
+// measured by how deep it nests. A form drawn a thousand times is read once and counted a
 // thousand times, so the check takes about as long as reading the file's
 // streams once, however much work a page would ask for.
 #pragma once
@@ -49,6 +50,11 @@ inline constexpr int kMaxNesting = 100;
 // interpreter's parser reads no deeper than 500, and past that splits a
 // content into operators other than those counted here.
 inline constexpr int kMaxOperandDepth = 100;
+// Deepest nesting of a function: the functions of a stitching function
+// within it, and the braces of a calculator function's program, counted
+// together. The interpreter parses both by recursion; real functions nest
+// a few deep.
+inline constexpr int kMaxFunctionDepth = 100;
 // Most objects the operands of one operator hold, everything in their
 // arrays and dictionaries counted (an inline image's dictionary is one
 // operand). The interpreter holds them all until the operator runs: a

@@ -1,7 +1,8 @@
 // The page limits read whatever a page draws: any content, as the page's
-// own, a form's, a pattern cell's, a Type 3 glyph's, an appearance's and a
-// shading's mesh data, must be counted without a read outside it and
-// without running longer than reading it takes.
+// own, a form's, a pattern cell's, a Type 3 glyph's, an appearance's, a
+// shading's mesh data and a calculator function's program, must be
+// counted without a read outside it and without running longer than
+// reading it takes.
 #include "../pp_limits.h"
 #include "../pp_pdf_objects.h"
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string resources =
       "<< /XObject << /F 5 0 R /Im 9 0 R >> /Pattern << /P 6 0 R /S << /PatternType 2 "
       "/Shading 8 0 R >> >> /Font << /T 7 0 R >> /Shading << /Sh 8 0 R >> /ExtGState << /G << "
-      "/SMask << /S /Luminosity /G 5 0 R >> >> >> /ColorSpace << /CS [/ICCBased 9 0 R] >> >>";
+      "/SMask << /S /Luminosity /G 5 0 R >> >> >> /ColorSpace << /CS [/ICCBased 9 0 R] "
+      "/Sep [/Separation /Spot /DeviceGray 11 0 R] >> >>";
   const std::string pdf = PdfOfObjects({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "/BitsPerComponent 8 /N 1",
                input),
       StreamOf("", "0 0 d0 0 0 1 1 re f"),
+      // A calculator function's program.
+      StreamOf("/FunctionType 4 /Domain [0 1] /Range [0 1]", input),
   });
   auto* stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
   PDFDoc doc(stream);

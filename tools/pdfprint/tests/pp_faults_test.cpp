@@ -444,6 +444,44 @@ class LimitsTest : public CommandTest {
   }
 };
 
+// Where a page holds a function, and how: a calculator function whose
+// program nests its braces `depth` deep, or `depth` functions each a
+// stitching function of the next, the last an exponential one.
+enum class FunctionPlace { kShading, kColourSpace, kTransfer };
+std::string NestedFunctionPage(FunctionPlace place, bool calculator, int depth) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+  const struct {
+    const char* resources;
+    const char* content;
+    const char* holder;  // object 5, naming the function, object 6
+  } places[] = {
+      {"<< /Shading << /Sh 5 0 R >> >>", "/Sh sh",
+       "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function 6 0 R >>"},
+      {"<< /ColorSpace << /CS 5 0 R >> >>", "/CS cs 0.5 scn 0 0 100 100 re f",
+       "[/Separation /Spot /DeviceGray 6 0 R]"},
+      {"<< /ExtGState << /G 5 0 R >> >>", "/G gs 0 0 100 100 re f",
+       "<< /Type /ExtGState /TR 6 0 R >>"},
+  };
+  const auto& at = places[static_cast<int>(place)];
+  objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources ") +
+                    at.resources + " /Contents 4 0 R >>");
+  objects.push_back(StreamObject("", at.content));
+  objects.push_back(at.holder);
+  if (calculator) {
+    std::string program = "{ ";
+    for (int i = 1; i < depth; ++i) program += "true { ";
+    for (int i = 1; i < depth; ++i) program += "} if ";
+    objects.push_back(StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", program + "}"));
+  } else {
+    for (int i = 1; i < depth; ++i)
+      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + std::to_string(7 + i - 1) +
+                        " 0 R] /Bounds [] /Encode [0 1] >>");
+    objects.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  }
+  return pptest::PdfOfObjects(objects);
+}
+
 // A one-page PDF whose page draws the form `F`, the last of `levels` forms
 // each drawing the one before it ten times, down to one that fills a
 // square (two operators).
@@ -576,6 +614,12 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
        "page 1 is too large: more than 20000000 operators", false},
       {"50 million numbers and no operator", contents({flood(std::size_t{100} << 20, "0 ")}),
        "page 1 is too large: more than 20000000 operators", false},
+      {"a shading's calculator function nested 60000 deep (720 KB)",
+       NestedFunctionPage(FunctionPlace::kShading, true, 60000),
+       "page 1 is too large: a function nested more than 100 deep"},
+      {"a transfer function of 60000 stitching functions, each of the next",
+       NestedFunctionPage(FunctionPlace::kTransfer, false, 60000),
+       "page 1 is too large: a function nested more than 100 deep"},
       {"an inline image's dictionary of 20 million entries",
        contents({StreamObject("", "BI /W 1 /H 1 /CS /G /BPC 8 "),
                  flood(std::size_t{100} << 20, "/A 0 "), StreamObject("", "ID \x80 EI")}),
@@ -589,8 +633,8 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
 }
 
 // The limits hold at their edges: the most operators, the deepest saves,
-// the deepest operands and the most objects one operator's operands hold
-// that a page may ask print; one more is refused.
+// the deepest operands, the most objects one operator's operands hold and
+// the deepest functions that a page may ask print; one more is refused.
 TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
   std::string deepest;
   for (int i = 0; i < kMaxSaveDepth; ++i) deepest += "q ";
@@ -630,6 +674,16 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
               "<< /XObject << /F 5 0 R >> >>",
               {StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f")}),
        "page 1 is too large: graphics states saved more than 4096 deep"},
+      {"a shading's calculator function nested 100 deep",
+       NestedFunctionPage(FunctionPlace::kShading, true, kMaxFunctionDepth), ""},
+      {"a shading's calculator function nested 101 deep",
+       NestedFunctionPage(FunctionPlace::kShading, true, kMaxFunctionDepth + 1),
+       "page 1 is too large: a function nested more than 100 deep"},
+      {"a colour space's tint of 100 stitching functions",
+       NestedFunctionPage(FunctionPlace::kColourSpace, false, kMaxFunctionDepth), ""},
+      {"a colour space's tint of 101 stitching functions",
+       NestedFunctionPage(FunctionPlace::kColourSpace, false, kMaxFunctionDepth + 1),
+       "page 1 is too large: a function nested more than 100 deep"},
       {"20000000 operators", operators(kMaxPageOperators), ""},
       {"20000001 operators", operators(kMaxPageOperators + 1),
        "page 1 is too large: more than 20000000 operators"},
