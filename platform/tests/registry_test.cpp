@@ -489,6 +489,34 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
   EXPECT_EQ(Bytes(zeroed, zeroed + 4), (Bytes{0, 0, 0, 0}));
 }
 
+// A profile named apart from its user: HKEY_CURRENT_USER and the user's
+// temporary folder are the profile's, and the user's name stays their own;
+// without one, both are the user's.
+TEST_F(RegistryTest, TheCurrentUsersKeyAndFoldersAreTheProfilesNamed) {
+  ctl::SetUserName(u"Ann");
+  ctl::SetUserProfile(u"User");
+  Create(u"Software\\Vorn\\Kept");
+  const auto opens = [](const char16_t* path, HKEY parent = HKEY_USERS) {
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(parent, path, 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) RegCloseKey(key);
+    return status;
+  };
+  EXPECT_EQ(opens(u"User\\Software\\Vorn\\Kept"), ERROR_SUCCESS);
+  EXPECT_EQ(opens(u"Ann\\Software\\Vorn\\Kept"), ERROR_FILE_NOT_FOUND);
+  WCHAR text[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  ASSERT_TRUE(GetUserNameW(text, &size));
+  EXPECT_EQ(std::u16string(text), u"Ann");
+  ASSERT_GT(GetTempPathW(MAX_PATH, text), 0u);
+  EXPECT_EQ(std::u16string(text), u"C:\\Users\\User\\AppData\\Local\\Temp\\");
+
+  ctl::SetUserProfile(u"");
+  EXPECT_EQ(opens(u"Software\\Vorn\\Kept", HKEY_CURRENT_USER), ERROR_FILE_NOT_FOUND);
+  ASSERT_GT(GetTempPathW(MAX_PATH, text), 0u);
+  EXPECT_EQ(std::u16string(text), u"C:\\Users\\Ann\\AppData\\Local\\Temp\\");
+}
+
 // The stores live in the system root as text, survive a reset of the
 // platform, and keep the current user's key under HKEY_USERS.
 TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {

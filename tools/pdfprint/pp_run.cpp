@@ -4,6 +4,7 @@
 #include "pp_causes.h"
 #include "pp_job.h"
 #include "pp_fonts.h"
+#include "pp_identity.h"
 #include "pp_installed.h"
 #include "pp_limits.h"
 #include "pp_messages.h"
@@ -47,16 +48,6 @@ int Fail(std::ostream& err, const std::string& message, int status = kExitFailed
   }
   err << "pdfprint: " << shown << '\n';
   return status;
-}
-
-// UTF-16 of a UTF-8 file name.
-std::u16string Utf16(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::u16string out(static_cast<size_t>(needed > 0 ? needed : 0), u'\0');
-  if (needed > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), needed);
-  return out;
 }
 
 }  // namespace
@@ -130,7 +121,7 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
 
   const bool showProgress = terminal && !options.quiet;
   const std::u16string documentName =
-      Utf16(std::filesystem::path(options.input).filename().string());
+      pp_Utf16(std::filesystem::path(options.input).filename().string());
   const PageProgress progress = [&](int page, int done, int total) {
     if (showProgress)
       err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
@@ -250,6 +241,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
           repaired);
       !error.empty())
     return Fail(err, error);
+  // Every job names the real user and this host as its owner.
+  pp_UseRealIdentity();
   bool installed = false;
   std::string reinstalled;
   if (std::string error = postscript ? pp_InstallPsPrinter(installed, &reinstalled)

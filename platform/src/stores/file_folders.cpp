@@ -1,6 +1,7 @@
 #include "stores/file_ansi.h"
 #include "stores/file_object.h"
 #include "stores/paths.h"
+#include "stores/registry.h"
 #include "system/state.h"
 #include "system/text_case.h"
 #include "platform_shared/utf.h"
@@ -36,15 +37,13 @@ Folders& TheFolders() {
   return folders;
 }
 
-// The current user's temporary folder.
+// The current user's temporary folder, in the user's profile.
 std::u16string TempFolder() {
-  DWORD saved_error = GetLastError();
-  WCHAR name[UNLEN + 1];
-  DWORD size = UNLEN + 1;
-  std::u16string user =
-      GetUserNameW(name, &size) ? std::u16string(name) : std::u16string(kDefaultUser);
-  SetLastError(saved_error);
-  return u"C:\\Users\\" + user + u"\\AppData\\Local\\Temp\\";
+  std::u16string profile = CurrentProfileName();
+  if (profile == u".DEFAULT") {
+    profile = kDefaultUser;  // no user named
+  }
+  return u"C:\\Users\\" + profile + u"\\AppData\\Local\\Temp\\";
 }
 
 // Makes the folders a Windows system always has, as the layer names them.

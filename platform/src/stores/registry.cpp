@@ -37,6 +37,28 @@ std::u16string CurrentUserName() {
   return name;
 }
 
+namespace {
+
+std::mutex g_profile_lock;
+std::u16string g_profile;  // empty: the user's own name
+
+const ResetHook g_reset_profile([] {
+  std::lock_guard guard(g_profile_lock);
+  g_profile.clear();
+});
+
+}  // namespace
+
+std::u16string CurrentProfileName() {
+  {
+    std::lock_guard guard(g_profile_lock);
+    if (!g_profile.empty()) {
+      return g_profile;
+    }
+  }
+  return CurrentUserName();
+}
+
 }  // namespace plat
 
 namespace {
@@ -103,7 +125,7 @@ class Registry {
       return KeyRef{Hive::Users, {}, KEY_ALL_ACCESS, true};
     }
     if (key == HKEY_CURRENT_USER) {
-      return KeyRef{Hive::Users, {plat::CurrentUserName()}, KEY_ALL_ACCESS, true};
+      return KeyRef{Hive::Users, {plat::CurrentProfileName()}, KEY_ALL_ACCESS, true};
     }
     KeepLastError keep;
     auto object = plat::GetHandle<KeyObject>(key, kKeyKind);
@@ -334,6 +356,11 @@ std::vector<BYTE> TerminatedString(std::vector<BYTE> data, DWORD type) {
 }  // namespace
 
 namespace ctl {
+
+void SetUserProfile(const std::u16string& name) {
+  std::lock_guard guard(plat::g_profile_lock);
+  plat::g_profile = name;
+}
 
 std::filesystem::path RegistryFile(HKEY predefined_key) {
   if (predefined_key == HKEY_LOCAL_MACHINE || predefined_key == HKEY_CLASSES_ROOT) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +146,49 @@ TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
       EXPECT_EQ(Read(c.output), "old job");
     }
     EXPECT_FALSE(fs::exists(Root() / "sysroot")) << "nothing installed";
+  }
+}
+
+// Every job names its real owner: the user who ran the command and the
+// host it ran on (its first label in capitals, cut to a computer name's
+// 15 characters), where the PJL job attributes of each driver hold them.
+// Run under a host name of its own, and as a user of no rights when the
+// test may make one.
+TEST_F(CommandTest, EveryJobNamesTheRealUserAndHost) {
+  const std::string pdf = Put("doc.pdf", pptest::MinimalPdf(false));
+  const bool root = ::geteuid() == 0;
+  // The user it runs as, by the name the user database gives (a user
+  // without an entry by number).
+  const uid_t uid = root ? 65534 : ::getuid();
+  const passwd* account = ::getpwuid(uid);
+  const std::string user = account != nullptr ? account->pw_name : std::to_string(uid);
+  Setting setting;
+  setting.hostName = "printhost-of-the-lab.example.org";
+  setting.unprivileged = root;
+  if (root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root()))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all,
+                                   std::filesystem::perm_options::add);
+    std::filesystem::permissions(Root(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+  }
+  const struct {
+    std::vector<std::string> road;
+    std::vector<std::string> attributes;  // as the job holds them
+  } roads[] = {
+      {{"--mode", "vector"}, {"@JOWN=3,1,0," + user + "@PRINTHOST-OF-TH\""}},
+      {{"--driver", "ps"}, {"@JOAU=" + user + "\"", "@CNAM=PRINTHOST-OF-TH\""}},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road[1]);
+    const Ended ended = RunProgram(OnRoad(r.road, pdf), setting);
+    ASSERT_NE(ended.status, kSettingRefused) << "no host name of its own can be set here";
+    ASSERT_EQ(ended.status, kExitPrinted) << ended.err;
+    const std::string job = Read(File("out.prn"));
+    for (const std::string& attribute : r.attributes)
+      EXPECT_THAT(job, HasSubstr("@PJL SET JOBATTR=\"" + attribute)) << job.substr(0, 600);
+    EXPECT_EQ(job.find("VORN-PC"), std::string::npos);
+    std::filesystem::remove(File("out.prn"));
   }
 }
 

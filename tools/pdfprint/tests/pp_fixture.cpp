@@ -264,6 +264,20 @@ bool MountOwn(const std::string& readOnly, const std::string& small) {
   return small.empty() || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") == 0;
 }
 
+// In the child: a host name of its own (with a user namespace of its own,
+// its user kept, where the user may not set one otherwise).
+bool NameOwnHost(const std::string& name) {
+  if (::unshare(CLONE_NEWUTS) != 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
+        !WriteProc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteProc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  return ::sethostname(name.data(), name.size()) == 0;
+}
+
 }  // namespace
 
 CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
@@ -306,6 +320,7 @@ CommandTest::Ended CommandTest::RunProgram(const std::vector<std::string>& args,
     if ((!setting.readOnly.empty() || !setting.smallDisk.empty()) &&
         !MountOwn(setting.readOnly, setting.smallDisk))
       ::_exit(kSettingRefused);
+    if (!setting.hostName.empty() && !NameOwnHost(setting.hostName)) ::_exit(kSettingRefused);
     // Root keeps no limit on processes: a user of no rights does.
     if (setting.unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))

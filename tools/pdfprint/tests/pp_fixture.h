@@ -287,6 +287,7 @@ class CommandTest : public vorn::testing::PlatformTest {
     std::string output;         // a file its standard output is added to (empty: its own)
     std::string input;          // what a pipe on its standard input holds (under 64 KiB)
     bool closedOutput = false;  // started with its standard output closed
+    std::string hostName;       // the host's name it sees (a namespace of its own)
   };
   // The command run as a program on this test's system root (its leak
   // check off), as a user's shell runs it. Exit status 121 of the child

@@ -98,6 +98,47 @@ TEST_F(CommandTest, ThePrintingPreferencesKeptOnTheRootAreTheCommandsDefaults) {
   }
 }
 
+// The command names the real user, and a user's kept preferences stay
+// where the system root keeps them: a root whose users all had the
+// platform's one default name ("User") before goes on finding their
+// preferences under it; a user who keeps some under their own name finds
+// those.
+TEST_F(CommandTest, PreferencesKeptUnderTheFormerSharedNameAreStillFound) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
+  const auto paper = [&] {
+    EXPECT_EQ(Run(OnRoad({"--mode", "vector"}, pdf)), kExitPrinted) << err_;
+    const std::string job = Readable(Read(File("out.prn")));
+    return job.find("MediaSize=eA4Paper") != std::string::npos      ? "A4"
+           : job.find("MediaSize=eLetterPaper") != std::string::npos ? "Letter"
+                                                                     : "other";
+  };
+  ASSERT_STREQ(paper(), "Letter");  // installed on the printer's defaults
+  WCHAR real[UNLEN + 1] = {};
+  DWORD size = UNLEN + 1;
+  ASSERT_TRUE(GetUserNameW(real, &size));  // as the command named the user
+  ASSERT_NE(std::u16string(real), u"User");
+  // An older print kept A4 as the preferences of every user of the root.
+  ctl::SetUserName(u"User");
+  ctl::SetUserProfile(u"");
+  KeepA4AsPreferences(kPrinterName);
+  EXPECT_STREQ(paper(), "A4");
+  // The user's own, under the user's own name, once there are some.
+  ctl::SetUserName(real);
+  ctl::SetUserProfile(u"");
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinterName, &printer, nullptr));
+  std::u16string name = kPrinterName;
+  std::vector<BYTE> own(static_cast<size_t>(
+      DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0)));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(),
+                                reinterpret_cast<DEVMODEW*>(own.data()), nullptr, DM_OUT_BUFFER),
+            IDOK);
+  PRINTER_INFO_9W kept{reinterpret_cast<DEVMODEW*>(own.data())};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&kept), 0)) << GetLastError();
+  ClosePrinter(printer);
+  EXPECT_STREQ(paper(), "Letter");
+}
+
 // Keeps the PCL XL printer's default settings with `settings` (DDMID,
 // value) written as the user's own, as OK in Printing Preferences keeps
 // them: the DEVMODE with the driver's own settings, stored as it is.

@@ -44,6 +44,12 @@ VORN_API ULONGLONG SleptMilliseconds();
 VORN_API void SetUserName(const std::u16string& name);
 VORN_API void SetComputerName(const std::u16string& name);
 
+// The profile the user's settings and folders are kept under: the key of
+// that name under HKEY_USERS is HKEY_CURRENT_USER, and C:\Users\NAME holds
+// the user's folders (the temporary one). Default (empty): the user's
+// name, as a profile is named after its user.
+VORN_API void SetUserProfile(const std::u16string& name);
+
 // Whether the user belongs to the Administrators group. Default: false.
 VORN_API void SetAdministrator(bool administrator);
 
