@@ -182,4 +182,39 @@ TEST_F(HostRefusalTest, AStoreInPlaceOfWhichStandsAFolderOrAFifoIsRefusedNotDama
   }
 }
 
+// A file written whole (a record, an installed module) goes through a
+// file made new beside it: a link standing at that name, as one planted
+// there would, is neither followed nor written into, and the file is
+// written all the same.
+TEST_F(HostRefusalTest, AWholeWriteNeverWritesThroughALinkAtItsTemporaryName) {
+  const fs::path victim = Root() / "victim.txt";
+  const struct {
+    const char* what;
+    fs::path file;
+    std::function<bool()> write;
+    std::string written;  // what the file then begins with
+  } writers[] = {
+      {"WriteHostFileWhole", ctl::HostPath(u"C:\\Data\\record.txt"),
+       [] { return ctl::WriteHostFileWhole(ctl::HostPath(u"C:\\Data\\record.txt"), "new") ==
+                   ERROR_SUCCESS; },
+       "new"},
+      {"InstallModule", ctl::HostPath(u"C:\\Windows\\System32\\modtest.dll"),
+       [] { return !ctl::InstallModule("modtest", u"C:\\Windows\\System32").empty(); }, "\x7f" "ELF"},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    std::ofstream(victim) << "untouched";
+    fs::create_directories(w.file.parent_path());
+    fs::path planted = w.file;
+    planted += "." + std::to_string(::getpid()) + ".part";
+    fs::remove(planted);
+    fs::create_symlink(victim, planted);
+    ASSERT_TRUE(w.write());
+    EXPECT_EQ(ReadFileText(victim), "untouched");
+    EXPECT_EQ(ReadFileText(w.file).substr(0, w.written.size()), w.written);
+    EXPECT_TRUE(fs::is_symlink(planted));
+    fs::remove(planted);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // plain file there: a folder or a special file standing where a file is
 // kept is refused before anything reads it or waits on it.
 #include "stores/file_object.h"
+#include "stores/temp_files.h"
 
 #include <platform/control/files.h>
 #include <platform/win/errors.h>
@@ -118,10 +119,8 @@ DWORD WriteHostFileWhole(const std::filesystem::path& file, std::string_view tex
                                                                                  : 0;
     if (err != 0) return plat::ErrorFromErrno(err, file, HostOperation::kWrite);
   }
-  std::filesystem::path temp = file;
-  temp += "." + std::to_string(::getpid()) + ".part";
-  const int fd = plat::OpenRootFile(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644,
-                                    HostOperation::kCreate);
+  std::filesystem::path temp;
+  const int fd = plat::MakeTempBeside(file, 0644, &temp);
   if (fd < 0) return plat::ErrorFromErrno(errno, temp, HostOperation::kCreate);
   DWORD error = ERROR_SUCCESS;
   for (size_t done = 0; done < text.size();) {

@@ -1,9 +1,12 @@
 #include "stores/temp_files.h"
 
+#include "stores/file_object.h"
+
 #include <cerrno>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,6 +50,21 @@ void RemoveDeadWritersTemps(const std::filesystem::path& file, std::string_view 
       ::unlink(it->path().c_str());
     }
   }
+}
+
+int MakeTempBeside(const std::filesystem::path& file, mode_t mode, std::filesystem::path* temp) {
+  constexpr int kNames = 100;
+  for (int n = 0; n < kNames; ++n) {
+    *temp = file;
+    *temp += "." + std::to_string(::getpid()) + (n == 0 ? "" : "." + std::to_string(n)) + ".part";
+    const int fd = OpenRootFile(*temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode,
+                                ctl::HostOperation::kCreate);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace plat

@@ -3,16 +3,17 @@
 #include "system/loader.h"
 #include "stores/file_object.h"
 #include "stores/paths.h"
+#include "stores/temp_files.h"
 #include "system/state.h"
 #include "platform_shared/utf.h"
 
 #include <platform/control.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,33 @@ namespace plat {
 
 namespace {
 
+// Copies the bytes of `in` into `out`; 0 or the errno of the failed step.
+int CopyBytes(int in, int out) {
+  bool ranged = true;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = -1;
+    if (ranged) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 20, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        ranged = false;  // not between these files: read and written instead
+        continue;
+      }
+    } else {
+      n = ::read(in, buffer, sizeof buffer);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return w < 0 ? errno : ENOSPC;
+        done += w;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+  }
+}
+
 std::error_code CopyFreshOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Only a plain file where the copy goes is replaced: a folder or a
   // special file standing there is nobody's to take away.
@@ -79,33 +107,45 @@ std::error_code CopyFreshOver(const std::filesystem::path& from, const std::file
     return std::make_error_code(S_ISDIR(there.st_mode) ? std::errc::is_a_directory
                                                        : std::errc::no_such_device_or_address);
   }
-  static std::atomic<unsigned> g_copies{0};
-  std::filesystem::path temp = to;
-  temp += ".";
-  temp += std::to_string(::getpid());
-  temp += ".";
-  temp += std::to_string(g_copies.fetch_add(1));
-  temp += ".part";
-  std::error_code ec;
-  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
-                                  ec)) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return {errno, std::generic_category()};
+  struct stat source {};
+  if (::fstat(in, &source) != 0) {
+    const int error = errno;
+    ::close(in);
+    return {error, std::generic_category()};
+  }
+  // The copy is made under a name of its own, new and never through a link.
+  std::filesystem::path temp;
+  const int out = MakeTempBeside(to, source.st_mode & 07777, &temp);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return {error, std::generic_category()};
+  }
+  int error = CopyBytes(in, out);
+  if (error == 0 && ::fchmod(out, source.st_mode & 07777) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  if (error != 0) {
+    ::unlink(temp.c_str());
     // A copy cut short by a full disk may come back as a bare I/O error:
     // a disk without room for the file is named as full.
-    const std::uintmax_t size = std::filesystem::file_size(from, ignored);
+    std::error_code ignored;
+    const auto size = static_cast<std::uintmax_t>(source.st_size);
     const std::filesystem::space_info space = std::filesystem::space(to.parent_path(), ignored);
-    if (!ignored && size != static_cast<std::uintmax_t>(-1) && space.available < size) {
+    if (!ignored && space.available < size) {
       return std::make_error_code(std::errc::no_space_on_device);
     }
     // So may a copy cut short by the process's limit on file sizes.
     rlimit limit{};
-    if (size != static_cast<std::uintmax_t>(-1) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-        limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
       return std::make_error_code(std::errc::file_too_large);
     }
-    return ec ? ec : std::make_error_code(std::errc::io_error);
+    return {error, std::generic_category()};
   }
+  std::error_code ec;
   std::filesystem::rename(temp, to, ec);
   if (ec) {
     std::error_code ignored;
