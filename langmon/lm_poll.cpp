@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,17 +220,18 @@ void EndUnprinted(LmPortContext* port, LmJobEntry* entry) {
 
 bool Delivered(const LmJobEntry* entry) { return (entry->flags & kLmEntryDelivered) != 0; }
 
-// Tells the spooler what the printer's job table says of a delivered job
-// (its row's state, its row gone, the agent silent, the table unreadable),
-// once each time that changes: the job's record is all that whoever
-// waits for the job reads of it. A job held or stopped at the printer
-// waits for someone there; a printer that does not answer is offline.
-void Tell(LmJobEntry* entry, LONG what) {
-  if (entry->told == what || entry->node == nullptr || entry->node->printer == nullptr) return;
-  entry->told = what;
+// Writes the spooler's record of a delivered job: what the printer's job
+// table says of it (its row's state, its row gone or never there, the agent
+// silent, the table unreadable), its record being all that whoever waits
+// for the job reads of it. A job held or stopped at the printer waits for
+// someone there; a printer that does not answer is offline.
+void WriteRecord(const LmJobEntry* entry) {
+  if (entry->node == nullptr || entry->node->printer == nullptr) return;
   std::u16string text;
   DWORD bits = 0;
-  switch (what) {
+  switch (entry->told) {
+    case kLmToldNothing:
+      break;
     case kLmToldGone:
       text = u"no longer listed by the printer";
       break;
@@ -255,11 +257,42 @@ void Tell(LmJobEntry* entry, LONG what) {
       text = u"processing at the printer";
       break;
     default:
-      for (const char c : std::to_string(what)) text.push_back(static_cast<char16_t>(c));
+      for (const char c : std::to_string(entry->told)) text.push_back(static_cast<char16_t>(c));
       text = u"state " + text + u" at the printer";
       break;
   }
   SetRecord(entry, bits, std::move(text));
+}
+
+// Tells the spooler what became of a delivered job, once each time that
+// changes.
+void Tell(LmJobEntry* entry, LONG what) {
+  if (entry->told == what) return;
+  entry->told = what;
+  WriteRecord(entry);
+}
+
+// Tells it at an answered look, changed or not: the spooler counts the
+// reports, and whoever waits for the job counts the looks by them.
+void Report(LmJobEntry* entry) { WriteRecord(entry); }
+
+// Whether the agent's up-time counter, `now` at `now_tick`, went back from
+// `before` read at `before_tick` (platform tick counts, ms): lower than it
+// was, unless it wrapped past 2^32 hundredths (497 days): a counter that
+// moved on, counted round the wrap, by no more than twice the time between
+// the two reads and ten seconds wrapped, and did not restart.
+bool UpTimeWentBack(DWORD before, ULONGLONG before_tick, DWORD now, ULONGLONG now_tick) {
+  if (now >= before) return false;
+  const ULONGLONG elapsed = now_tick > before_tick ? (now_tick - before_tick) / 10 : 0;
+  const DWORD moved = now - before;  // round the wrap
+  return moved > 2 * elapsed + 1000;
+}
+
+// The table went back: walked again from its start, and the rows' numbers
+// the jobs had are forgotten (a restart may give them to other jobs).
+void TableWentBack(LmPortContext* port) {
+  port->job_walk_from[0] = 0;
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) e->table_row[0] = 0;
 }
 
 // Whether the spooler still has a delivered job to be followed: whoever
@@ -394,29 +427,85 @@ int LmPollNetworkJobs(LmPortContext* port) {
     LONG ticks = 0;
     if (LmSnmpGetIntegerAt(address, &ticks, kUpTime) != 0) {
       const DWORD now = static_cast<DWORD>(ticks);
-      if (port->up_time_known != 0 && now < port->up_time) went_back = true;
+      const ULONGLONG now_tick = GetTickCount64();
+      if (port->up_time_known != 0 &&
+          UpTimeWentBack(port->up_time, port->up_time_read_at, now, now_tick))
+        went_back = true;
       port->up_time = now;
+      port->up_time_read_at = now_tick;
       port->up_time_known = 1;
     }
   }
-  if (went_back) port->job_walk_from[0] = 0;
+  if (went_back) TableWentBack(port);
 
   std::vector<LmJobEntry*> met;
   auto was_met = [&met](const LmJobEntry* e) {
     return std::find(met.begin(), met.end(), e) != met.end();
   };
+  auto all_met = [&] {
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+      if (!was_met(e)) return false;
+    }
+    return true;
+  };
+  // One row of the column, read at `oid` with the name `value`: the row's
+  // job is the first row of the walk that carries a queued job's
+  // identifier, or that stands at the number of its row with an empty name
+  // (printers clear it while the job goes). A row at that number with
+  // another name is another job's: the job's row is gone. Later rows with
+  // the identifier are other jobs. Whether the row needs no second look
+  // (another job's, or a job the printer finished).
+  auto visit = [&](const char* oid, const char* value) {
+    const char* row = oid + std::strlen(kJobNameColumn);
+    LmJobEntry* entry = nullptr;
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr && entry == nullptr; e = e->next) {
+      if (was_met(e)) continue;
+      const bool at_number = e->table_row[0] != 0 && std::strcmp(e->table_row, row) == 0;
+      const bool named = std::strlen(value) >= 10 && std::strcmp(value, e->identity) == 0;
+      if (named || (at_number && value[0] == 0)) {
+        entry = e;
+      } else if (at_number) {
+        e->table_row[0] = 0;
+      }
+    }
+    if (entry == nullptr) return true;
+    met.push_back(entry);
+    if (std::strlen(row) < sizeof entry->table_row) {
+      std::memcpy(entry->table_row, row, std::strlen(row) + 1);
+    }
+    entry->row_seen = 1;
+    // The job's state: the same row of column 9.
+    const std::string state_oid = std::string(kJobEntry) + ".9" + row;
+    LONG state = 0;
+    if (LmSnmpGetIntegerAt(address, &state, state_oid.c_str()) == 0) return false;
+    const bool printed = state == kRowCompleted || state == kRowPrinted;
+    const bool unprinted = state == kRowCanceled || state == kRowAborted;
+    if (entry->job_identifier[0] != 0 && std::strcmp(entry->job_identifier, value) == 0) {
+      // The printer reports the job for the first time.
+      AnnounceStart(port, entry);
+      if (printed) LmFlushStatusItems(port);
+    }
+    if (printed) entry->flags |= kLmEntryFinished;
+    if (unprinted) entry->final_state = state;
+    if (!printed && !unprinted && Delivered(entry)) entry->told = state;
+    return printed || unprinted;
+  };
   bool failed = false;  // the table could not be read at this look
   bool capped = false;  // the walk stopped at its most rows
-  for (int pass = 0; pass < 2; ++pass) {
-    met.clear();
-    const bool from_start = port->job_walk_from[0] == 0;
+  bool cut = false;     // an answer was lost in the middle of the walk
+  DWORD rows = 0;       // rows of the column read at this look
+  // Walks the column from `from` (past it) while `within` holds for the
+  // row's OID; the rows read. `moves_start`: the walk's start moves past
+  // the rows it leaves behind for good (those of other jobs and of jobs
+  // the printer finished, up to the first row of a job still to be looked
+  // at again).
+  auto walk = [&](const char* from, const std::function<bool(const char*)>& within,
+                  bool moves_start) {
     char oid[256];
-    std::snprintf(oid, sizeof oid, "%s", from_start ? kJobNameColumn : port->job_walk_from);
-    // The next walk starts past the rows this one leaves behind for good:
-    // those of other jobs and of jobs the printer finished, up to the first
-    // row of a job still to be looked at again.
-    bool start_follows = true;
-    DWORD rows = 0;  // rows of the column read
+    std::snprintf(oid, sizeof oid, "%s", from);
+    const bool from_start = std::strcmp(from, kJobNameColumn) == 0;
+    bool start_follows = moves_start;
+    DWORD read = 0;
     for (;;) {
       if (rows == kLmJobTableRows) {
         capped = true;
@@ -429,64 +518,36 @@ int LmPollNetworkJobs(LmPortContext* port) {
       result = outcome == LM_SNMP_REQUEST_OK ? 1 : 0;
       if (outcome != LM_SNMP_REQUEST_OK) {
         // Unanswered, or refused from the column's start (past the start
-        // a refusal is the end of the agent's objects): not read.
+        // a refusal is the end of the agent's objects): not read, or not
+        // to its end.
         failed = rows == 0 && (outcome == LM_SNMP_REQUEST_NO_ANSWER || from_start);
+        cut = !failed && outcome == LM_SNMP_REQUEST_NO_ANSWER;
         break;
       }
-      // The walk ends where the column ends, or where an answer does not
-      // move on (an agent that repeats itself never ends its table).
-      if (oid[0] == 0 || !LmSnmpOidAdvances(kJobNameColumn, previous, oid)) break;
+      // The walk ends where the column ends, where an answer does not
+      // move on (an agent that repeats itself never ends its table), or
+      // where the rows it is to read end.
+      if (oid[0] == 0 || !LmSnmpOidAdvances(kJobNameColumn, previous, oid) || !within(oid)) break;
       ++rows;
-      const char* row = oid + std::strlen(kJobNameColumn);
-      // The row's job: the first row of the walk that carries a queued
-      // job's identifier, or that stands at the number of its row with an
-      // empty name (printers clear it while the job goes). A row at that
-      // number with another name is another job's: the job's row is gone.
-      // Later rows with the identifier are other jobs.
-      LmJobEntry* entry = nullptr;
-      for (LmJobEntry* e = port->job_queue_head; e != nullptr && entry == nullptr; e = e->next) {
-        if (was_met(e)) continue;
-        const bool at_number = e->table_row[0] != 0 && std::strcmp(e->table_row, row) == 0;
-        const bool named = std::strlen(value) >= 10 && std::strcmp(value, e->identity) == 0;
-        if (named || (at_number && value[0] == 0)) {
-          entry = e;
-        } else if (at_number) {
-          e->table_row[0] = 0;
-        }
-      }
-      bool settled = entry == nullptr;
-      if (entry != nullptr) {
-        met.push_back(entry);
-        if (std::strlen(row) < sizeof entry->table_row) {
-          std::memcpy(entry->table_row, row, std::strlen(row) + 1);
-        }
-        entry->row_seen = 1;
-        // The job's state: the same row of column 9.
-        const std::string state_oid = std::string(kJobEntry) + ".9" + row;
-        LONG state = 0;
-        if (LmSnmpGetIntegerAt(address, &state, state_oid.c_str()) != 0) {
-          const bool printed = state == kRowCompleted || state == kRowPrinted;
-          const bool unprinted = state == kRowCanceled || state == kRowAborted;
-          if (entry->job_identifier[0] != 0 && std::strcmp(entry->job_identifier, value) == 0) {
-            // The printer reports the job for the first time.
-            AnnounceStart(port, entry);
-            if (printed) LmFlushStatusItems(port);
-          }
-          if (printed) entry->flags |= kLmEntryFinished;
-          if (unprinted) entry->final_state = state;
-          if (!printed && !unprinted && Delivered(entry)) Tell(entry, state);
-          settled = printed || unprinted;
-        }
-      }
+      ++read;
+      const bool settled = visit(oid, value);
       start_follows = start_follows && settled;
       if (start_follows) std::memcpy(port->job_walk_from, oid, sizeof port->job_walk_from);
       // Every queued job's row found: the rows after them are other jobs.
-      bool all_met = true;
-      for (LmJobEntry* e = port->job_queue_head; e != nullptr && all_met; e = e->next) {
-        all_met = was_met(e);
-      }
-      if (all_met) break;
+      if (all_met()) break;
     }
+    return read;
+  };
+  const auto anywhere = [](const char*) { return true; };
+  for (int pass = 0; pass < 2; ++pass) {
+    met.clear();
+    rows = 0;
+    const bool from_start = port->job_walk_from[0] == 0;
+    char start[256];
+    std::snprintf(start, sizeof start, "%s", from_start ? kJobNameColumn : port->job_walk_from);
+    // From where the table ended before the job to its end.
+    const DWORD past = walk(start, anywhere, true);
+    if (from_start || failed || capped || cut || all_met()) break;
     // A walk that found no row past where it starts, while a job's row was
     // there before: when no row is left at the start either, the table went
     // back, and it is walked again from its start at once.
@@ -494,21 +555,35 @@ int LmPollNetworkJobs(LmPortContext* port) {
     for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
       missing = missing || (e->row_seen != 0 && !was_met(e));
     }
-    if (pass == 0 && !from_start && rows == 0 && !failed && missing) {
+    if (pass == 0 && past == 0 && missing) {
       char name[256] = {};
-      if (LmSnmpGetString(address, name, sizeof name, port->job_walk_from) == 0) {
-        port->job_walk_from[0] = 0;
+      if (LmSnmpGetString(address, name, sizeof name, start) == 0) {
+        TableWentBack(port);
         continue;
       }
     }
+    // Then from the table's start up to there: a printer may give the job
+    // a row below where its table ended (a table that wrapped round, rows
+    // numbered with gaps). The table is read once at most.
+    DWORD start_arcs[LM_SNMP_MAX_ARCS];
+    const size_t start_count = LmSnmpParseOid(start, start_arcs, LM_SNMP_MAX_ARCS);
+    walk(kJobNameColumn,
+         [&](const char* oid) {
+           DWORD arcs[LM_SNMP_MAX_ARCS];
+           const size_t count = LmSnmpParseOid(oid, arcs, LM_SNMP_MAX_ARCS);
+           return std::lexicographical_compare(arcs, arcs + count, start_arcs,
+                                               start_arcs + start_count) ||
+                  std::equal(arcs, arcs + count, start_arcs, start_arcs + start_count);
+         },
+         false);
     break;
   }
   // A row seen before and not found by a walk that read the table is gone.
-  if (!failed && !capped) {
+  if (!failed && !capped && !cut) {
     for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
       if (e->row_seen == 0 || was_met(e)) continue;
       e->table_row[0] = 0;
-      if (Delivered(e)) Tell(e, kLmToldGone);
+      if (Delivered(e)) e->told = kLmToldGone;
     }
   }
   // A table that cannot be read while the agent answers its device query:
@@ -523,6 +598,13 @@ int LmPollNetworkJobs(LmPortContext* port) {
     }
   } else {
     port->unreadable_looks = 0;
+  }
+  // An answered look: what the table says of each delivered job that goes
+  // on is reported, changed or not.
+  if (!failed && !cut) {
+    for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+      if (Delivered(e) && e->final_state == 0 && (e->flags & kLmEntryFinished) == 0) Report(e);
+    }
   }
   LmFlushStatusItems(port);
   // Jobs the printer canceled or aborted end as not printed.

@@ -60,7 +60,8 @@ struct LmJobEntry {
   // The job's row in a network printer's job table (".n", the index arcs
   // after the column): the first row that carried the identifier; its
   // number stands in for the job while that row's name is empty. Empty
-  // before the job is listed and once its row is gone.
+  // before the job is listed, once its row is gone and once the table
+  // went back (a restart may give the number to another job).
   char table_row[40];
   // The row's final state when it is not printed (canceled, aborted).
   LONG final_state;
@@ -202,11 +203,13 @@ struct LmPortContext {
   char job_walk_from[256];
   // The job-table walk's memory between looks (the polling thread's): the
   // agent was silent at the last look; the agent's up-time counter then
-  // (hundredths of a second) and whether it was read; looks in a row
-  // whose walk failed while the agent answered, once a job was delivered.
+  // (hundredths of a second), whether it was read and when (the platform's
+  // tick count); looks in a row whose walk failed while the agent
+  // answered, once a job was delivered.
   DWORD agent_was_silent;
   DWORD up_time;
   DWORD up_time_known;
+  ULONGLONG up_time_read_at;
   DWORD unreadable_looks;
 };
 

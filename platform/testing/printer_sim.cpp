@@ -99,6 +99,19 @@ std::string Integer(long value) {
   return Tlv(0x02, bytes);
 }
 
+// A value of an unsigned type's content (Counter, Gauge, TimeTicks): its
+// fewest bytes as a non-negative integer, five from 2^31 up.
+std::string UnsignedContent(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto byte = static_cast<unsigned char>(value >> shift);
+    if (bytes.empty() && byte == 0 && shift != 0) continue;
+    if (bytes.empty() && (byte & 0x80) != 0) bytes.push_back('\0');
+    bytes.push_back(static_cast<char>(byte));
+  }
+  return bytes;
+}
+
 std::string OidBytes(const std::vector<unsigned long>& arcs) {
   std::string body;
   if (arcs.size() < 2) return Tlv(0x06, body);
@@ -364,6 +377,23 @@ void PrinterSimulator::SnmpOldJobs(size_t count) {
   job_rows_ = std::max(job_rows_, count);
 }
 
+void PrinterSimulator::SnmpRingTable(size_t rows) {
+  SnmpOldJobs(rows);
+  std::lock_guard guard(lock_);
+  ring_rows_ = rows;
+}
+
+void PrinterSimulator::SetUpTime(std::uint32_t hundredths) {
+  std::lock_guard guard(lock_);
+  up_time_start_ = hundredths;
+}
+
+std::string PrinterSimulator::NextRow() {
+  size_t n = ++job_rows_;
+  if (ring_rows_ != 0) n = (n - 1) % ring_rows_ + 1;
+  return "." + std::to_string(n);
+}
+
 void PrinterSimulator::SetJobRowStates(const std::vector<long>& states) {
   std::lock_guard guard(lock_);
   if (!states.empty()) job_row_states_ = states;
@@ -422,11 +452,15 @@ void PrinterSimulator::RunPhases(size_t index) {
         job_rows_ = 0;
         job_row_.clear();
         second_row_.clear();
-        if (!phase.keep_up_time) up_time_base_ = device_id_looks_;
+        if (!phase.keep_up_time) {
+          up_time_base_ = device_id_looks_;
+          up_time_start_ = 0;
+        }
         for (long state : phase.others) {
           const std::string row = "." + std::to_string(++job_rows_);
           snmp_texts_[job_table_oid_ + ".3" + row] =
-              "0300000000000000" + std::to_string(20000000 + job_rows_);
+              phase.others_unnamed ? std::string()
+                                   : "0300000000000000" + std::to_string(20000000 + job_rows_);
           snmp_numbers_[job_table_oid_ + ".9" + row] = state;
         }
         if (phase.relisted) {
@@ -521,13 +555,12 @@ std::string PrinterSimulator::ReplyTo(const std::string& request) {
     job_identifier_ = line.substr(start, line.find('"', start) - start);
     // The job is listed from its first line: processing while it comes.
     if (!job_table_oid_.empty() && !job_identifier_.empty()) {
-      ++job_rows_;
-      job_row_ = "." + std::to_string(job_rows_);
+      job_row_ = NextRow();
       snmp_texts_[job_table_oid_ + ".3" + job_row_] = job_identifier_;
       snmp_numbers_[job_table_oid_ + ".9" + job_row_] = 5;
       if (clear_row_identifier_) clear_when_read_[job_table_oid_ + ".3" + job_row_] = true;
       if (!second_row_states_.empty()) {
-        second_row_ = "." + std::to_string(++job_rows_);
+        second_row_ = NextRow();
         snmp_texts_[job_table_oid_ + ".3" + second_row_] = job_identifier_;
         snmp_numbers_[job_table_oid_ + ".9" + second_row_] = 5;
       }
@@ -766,10 +799,11 @@ void PrinterSimulator::AnswerSnmp() {
     if (!found.empty() && found == device_id_oid_) {
       value = Tlv(0x04, has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_);
     } else if (!found.empty() && found == kUpTimeOid) {
-      // Three seconds (300 hundredths) a look, a TimeTicks value.
-      const std::string ticks =
-          Integer(static_cast<long>((device_id_looks_ - up_time_base_) * 300));
-      value = Tlv(0x43, ticks.substr(2));
+      // Three seconds (300 hundredths) a look, a TimeTicks value (round
+      // past 2^32 - 1).
+      const auto ticks =
+          static_cast<std::uint32_t>(up_time_start_ + (device_id_looks_ - up_time_base_) * 300);
+      value = Tlv(0x43, UnsignedContent(ticks));
     } else if (found.empty()) {
       if (status == 0) {
         status = 2;  // noSuchName

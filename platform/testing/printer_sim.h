@@ -121,6 +121,11 @@ class PrinterSimulator {
   // Rows 1 to `count` of earlier jobs (other identifiers, printed); a new
   // job's row follows them.
   void SnmpOldJobs(size_t count);
+  // Rows 1 to `rows` of earlier jobs, in a table that numbers its rows
+  // round a ring of that many (as the job-monitoring MIB lets an agent
+  // wrap its job index): a new job takes the row after the last, back at 1
+  // past `rows`, in place of the earlier job there.
+  void SnmpRingTable(size_t rows);
   // The states a new job's row shows once the job has come whole, one per
   // request for it, the last kept ({5}: processing for good; {5, 5, 17}:
   // processing at two looks, printed at the third).
@@ -141,7 +146,11 @@ class PrinterSimulator {
   void SetJobTableAnswer(TableAnswer answer);
   // With a job table, the agent also answers its up-time counter
   // (sysUpTime, 1.3.6.1.2.1.1.3.0): three seconds for each status look
-  // since it started, or since a restart (Phase).
+  // since it started, or since a restart (Phase), counted on from
+  // SetUpTime's value (hundredths of a second: a printer up 248 days and
+  // more counts past 2^31), round past 2^32 - 1 to 0 as agents' counters
+  // go; a restart counts from 0.
+  void SetUpTime(std::uint32_t hundredths);
   //
   // What the printer does once a job has come whole, before its row shows
   // the job's end (SetJobRowStates) and it takes the next connection (a
@@ -154,7 +163,9 @@ class PrinterSimulator {
   // nothing (its device ID asked counts as a look all the same). A phase
   // with `restart` begins with the printer restarting: its job table
   // emptied, its up-time counter back at 0 unless `keep_up_time`, then rows
-  // of other hosts' jobs appended (one for each state in `others`) and,
+  // of other hosts' jobs appended (one for each state in `others`, their
+  // names empty with `others_unnamed`, as printers clear them while a job
+  // goes) and,
   // with `relisted`, the job listed again under its own identifier on a
   // row after them (its row from then on). A `held` phase lasts, however
   // many looks, until Proceed(): for a test that must see what the sender
@@ -168,6 +179,7 @@ class PrinterSimulator {
     bool restart = false;
     bool keep_up_time = false;
     std::vector<long> others{};
+    bool others_unnamed = false;
     bool relisted = false;
     bool held = false;
   };
@@ -262,6 +274,9 @@ class PrinterSimulator {
   // Sets the states a job's row shows once the job has come whole. Called
   // with lock_ held.
   void EndRow(const std::string& row, const std::vector<long>& states);
+  // The row a new job takes (".n"), round the ring of a ring table. Called
+  // with lock_ held.
+  std::string NextRow();
   // Sends a held SNMP answer once it is due; the poll wait until then (ms,
   // -1: none held).
   int SendHeldSnmp();
@@ -339,6 +354,8 @@ class PrinterSimulator {
   bool phase_silent_ = false;
   bool whole_ = false;       // the last job served came to its end
   size_t up_time_base_ = 0;  // the look the up-time counter counts from
+  std::uint32_t up_time_start_ = 0;  // and its value then
+  size_t ring_rows_ = 0;             // rows of a ring table (0: none)
   // Subscriptions of the job connected now.
   bool ustatus_device_ = false;
   bool ustatus_job_ = false;

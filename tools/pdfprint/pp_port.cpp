@@ -39,11 +39,13 @@ constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\P
 constexpr const char16_t* kCommunityKey = u"SOFTWARE\\Vorn\\Status Monitor";
 constexpr const char16_t* kCommunitySlot = u"IvdubfvIM";
 constexpr BYTE kCommunitySelection[] = {'I', 'v', 'd', 'u', 'b', 'f', 'v', 'I', 'M'};
-// How often the command looks at what the printer reports while the job
-// goes, and at its job's record once the printer has it (platform clock,
-// milliseconds).
+// How long the command waits at most for news of the spooler while the job
+// goes (the port's thread ends its document meanwhile), and once the
+// printer has it while nothing runs out (platform clock, milliseconds):
+// the monitor tells the job's record at every look, and the command wakes
+// for that.
 constexpr DWORD kWatchStep = 500;
-constexpr DWORD kLookStep = 1000;
+constexpr DWORD kWaitStep = 60000;
 // A job delivered to a printer that follows it and did not report it printed.
 constexpr char kUnconfirmedLine[] =
     ": the job was delivered, but the printer did not report it printed (whether it printed is "
@@ -311,8 +313,11 @@ class InterruptionsAbort {
 // reported, or nothing to report).
 constexpr DWORD kPaperOut = 3;
 constexpr DWORD kWarmingUp = 11;
-// The bit of the third status word of a printing printer.
+// The bit of the third status word of a printing printer, and of a ready
+// one; the mark in the second of a printer that does not answer.
 constexpr DWORD kPrintingBit = 0x10;
+constexpr DWORD kReadyBit = 0x1;
+constexpr DWORD kNoAnswerBit = 0x100;
 std::string PortStatusText(DWORD status) {
   static constexpr const char* kTexts[] = {"",
                                            "Offline",
@@ -434,6 +439,8 @@ class StatusManager {
       Note(StatusText(last_status_), news);
     }
     seen_calls_ = calls.size();
+    const std::array<DWORD, 3> words = Words();
+    if ((words[1] & kNoAnswerBit) == 0 && (words[2] & kReadyBit) != 0) ready_ = true;
     // The tray of a paper out may be published after the state itself.
     if (last_status_ != 0) {
       Note(StatusText(last_status_), news);
@@ -443,9 +450,11 @@ class StatusManager {
     return news;
   }
 
-  // The last thing the printer reported, for an error line.
+  // The last thing the printer reported, for an error line: its last state
+  // shown, or that it was ready (which shows nothing).
   std::string Last() const {
-    return last_.empty() ? "it reported nothing" : "it last reported \"" + last_ + "\"";
+    if (!last_.empty()) return "it last reported \"" + last_ + "\"";
+    return ready_ ? "it last reported itself ready" : "it reported nothing";
   }
   bool Reported() const { return !last_.empty(); }
 
@@ -493,6 +502,7 @@ class StatusManager {
   size_t seen_calls_ = 0;
   DWORD last_status_ = 0;
   std::string last_;
+  bool ready_ = false;  // the printer answered, ready, at some look
 };
 
 // Spools the job for the printer; its id, or 0 with the error (the job's
@@ -555,15 +565,37 @@ std::string IPv4Address(const std::string& host, std::string& ip) {
 struct JobRecord {
   DWORD status = JOB_STATUS_DELETED;
   std::string text;
+  DWORD reports = 0;  // the monitor's reports of it
 };
 JobRecord ReadJob(DWORD job) {
   JobRecord record;
   ctl::SpooledJob found;
   if (!ctl::FindSpooledJob(job, found)) return record;
   record.status = found.status;
+  record.reports = found.reports;
   for (const char16_t c : found.status_text)
     record.text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   return record;
+}
+
+// What the monitor says of a job while its printer's agent is silent.
+constexpr char kSilentText[] = "the printer does not answer";
+
+// What the printer's record last showed of a delivered job it did not
+// report printed, for the line that gives it up: its row's state, its row
+// gone or never listed (`looks` answered), its agent silent.
+std::string JobShown(const JobRecord& record, size_t looks) {
+  constexpr std::string_view kAtPrinter = " at the printer";
+  const std::string_view text = record.text;
+  if (text == "no longer listed by the printer") return "; its job table no longer listed the job";
+  if (text == kSilentText) return "; its agent stopped answering";
+  if (text.ends_with(kAtPrinter)) {
+    std::string state(text.substr(0, text.size() - kAtPrinter.size()));
+    if (state.starts_with("state ")) state = "in " + state;
+    return "; its job table still showed the job " + state;
+  }
+  if (text.empty() && looks != 0) return "; its job table did not list the job";
+  return {};
 }
 
 }  // namespace
@@ -763,18 +795,33 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
   bool delivered = false;
   bool unconfirmed = false;
   // Since when the printer has reported idle or nothing and said nothing
-  // new of the job, and what its record said then.
+  // new of the job, and what its record said then; the looks the monitor
+  // answered since the job was delivered, counted by its reports of the
+  // job (those it made while the agent was silent aside).
   ULONGLONG quiet_since = 0;
   std::string told;
+  DWORD reports = 0;
+  size_t looks = 0;
+  bool waiting = false;
   constexpr DWORD kEnded = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
+  unsigned long long news = ctl::SpoolerNews();
   for (;;) {
-    const DWORD status = ctl::AwaitJobEnd(job, delivered ? kLookStep : kWatchStep);
+    // Until the spooler is told something (a state of the printer, the
+    // job's record, the port thread's end of the job) or, once the job is
+    // delivered, its time-out runs out.
+    DWORD wait = kWatchStep;
+    if (delivered) {
+      const ULONGLONG now = GetTickCount64();
+      const ULONGLONG until = quiet_since + timeout;
+      wait = waiting || now >= until ? kWaitStep : static_cast<DWORD>(until - now);
+    }
+    news = ctl::AwaitSpoolerNews(news, wait);
     show();
     if (!delivered) {
       if (sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         // The job has ended while the port thread still ends its document:
         // it is waited for, not asked after in a loop.
-        if ((status & kEnded) != 0) sending.wait_for(std::chrono::milliseconds(20));
+        if ((ReadJob(job).status & kEnded) != 0) sending.wait_for(std::chrono::milliseconds(20));
         continue;
       }
       const ctl::DespoolResult sent = sending.get();
@@ -819,11 +866,16 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
       }
       break;
     }
+    const bool silent = record.text == kSilentText;
+    if (record.reports > reports) {
+      if (!silent) looks += record.reports - reports;
+      reports = record.reports;
+    }
     // The job waits while the printer reports a state that holds it, or
     // its row shows it held or stopped (the job waits for someone at the
     // printer); anything new of the job starts the time-out again.
     const ULONGLONG now = GetTickCount64();
-    const bool waiting = holds->load() || (record.status & JOB_STATUS_USER_INTERVENTION) != 0;
+    waiting = holds->load() || (record.status & JOB_STATUS_USER_INTERVENTION) != 0;
     if (record.text != told) {
       told = record.text;
       quiet_since = now;
@@ -831,8 +883,10 @@ PortResult pp_SendToPort(const std::string& address, const std::vector<std::uint
         watch.status("printer: job " + record.text);
     }
     if (waiting) quiet_since = now;
-    if (now - quiet_since >= timeout) {
-      error = address + kUnconfirmedLine + last();
+    // Not reported: the time-out run out, with two answered looks since
+    // the job was delivered, or the agent silent throughout.
+    if (now - quiet_since >= timeout && (looks >= 2 || silent)) {
+      error = address + kUnconfirmedLine + last() + JobShown(record, looks);
       unconfirmed = true;
       break;
     }

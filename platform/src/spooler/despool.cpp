@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -175,7 +176,40 @@ constexpr auto kOfferPause = std::chrono::milliseconds(10);
 
 const plat::ResetHook g_reset([] { ctl::ShutdownSpoolerPorts(); });
 
+// What the spooler has been told: a count, and its waiters.
+std::mutex g_news_lock;
+std::condition_variable g_news_changed;
+unsigned long long g_news = 0;
+
+// The steps of a wait where sleeps are simulated: some real time each, at
+// a socket wait's pace, so that a step does not outrun the threads that
+// bring what is waited for (a monitor awaiting the printer's reply on a
+// socket would see its time-outs pass before the peer could answer). While
+// a watched peer (the printer) is at work the clock stays: its answer is
+// not late however slowly the host runs it. While nothing of this process
+// runs but the waiter, nothing is under way that the clock could outrun,
+// and it moves on by a look at once. False when the clock stays.
+void StepSimulated(ULONGLONG deadline) {
+  constexpr auto kRealStep = std::chrono::milliseconds(20);
+  constexpr DWORD kClockStep = 100;
+  constexpr DWORD kIdleStep = 1000;
+  std::this_thread::sleep_for(kRealStep);
+  if (plat::PeersAtWork()) return;
+  const ULONGLONG after = GetTickCount64();
+  if (after >= deadline) return;
+  const bool idle = !plat::OthersRunning();
+  Sleep(static_cast<DWORD>(std::min<ULONGLONG>(idle ? kIdleStep : kClockStep, deadline - after)));
+}
+
 }  // namespace
+
+void plat::NoteSpoolerNews() {
+  {
+    std::lock_guard guard(g_news_lock);
+    ++g_news;
+  }
+  g_news_changed.notify_all();
+}
 
 namespace plat {
 
@@ -302,19 +336,10 @@ DespoolResult DespoolJob(DWORD job_id) {
 }
 
 DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
-  // Each step waits some real time as well, at a socket wait's pace: where
-  // sleeps are simulated a step moves the clock at once, and the threads
-  // that bring the job's end (a monitor awaiting the printer's reply on a
-  // socket) would see their time-outs pass before the peer could answer.
-  // While a watched peer (the printer) is at work the clock stays: its
-  // answer is not late however slowly the host runs it. While nothing of
-  // this process runs but the waiter, nothing is under way that the clock
-  // could outrun, and it moves on by a look at once.
-  constexpr auto kRealStep = std::chrono::milliseconds(20);
-  constexpr DWORD kClockStep = 100;
-  constexpr DWORD kIdleStep = 1000;
   // The job's record is read at this pace of the platform clock, and once
   // more when the wait runs out: a waiter reads nothing else of the spool.
+  constexpr auto kRealStep = std::chrono::milliseconds(20);
+  constexpr DWORD kClockStep = 100;
   constexpr ULONGLONG kLook = 500;
   constexpr DWORD kEnded = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
   const ULONGLONG deadline = GetTickCount64() + timeout;
@@ -329,12 +354,37 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
       if (FindSpooledJob(job_id, job) && (job.status & kEnded) != 0) return job.status;
     }
     if (now >= deadline) return 0;
+    if (plat::SleepIsSimulated()) {
+      StepSimulated(deadline);
+      continue;
+    }
     std::this_thread::sleep_for(kRealStep);
-    if (plat::PeersAtWork()) continue;
     const ULONGLONG after = GetTickCount64();
-    if (after >= deadline) continue;
-    const bool idle = plat::SleepIsSimulated() && !plat::OthersRunning();
-    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(idle ? kIdleStep : kClockStep, deadline - after)));
+    if (after < deadline) Sleep(static_cast<DWORD>(std::min<ULONGLONG>(kClockStep, deadline - after)));
+  }
+}
+
+unsigned long long SpoolerNews() {
+  std::lock_guard guard(g_news_lock);
+  return g_news;
+}
+
+unsigned long long AwaitSpoolerNews(unsigned long long seen, DWORD timeout) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  for (;;) {
+    const unsigned long long now_news = SpoolerNews();
+    if (now_news != seen) return now_news;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return now_news;
+    if (plat::SleepIsSimulated()) {
+      StepSimulated(deadline);
+      continue;
+    }
+    // The platform's tick count follows the host's here; a tick count set
+    // by hand is looked at again once a second.
+    std::unique_lock lock(g_news_lock);
+    g_news_changed.wait_for(lock, std::chrono::milliseconds(std::min<ULONGLONG>(deadline - now, 1000)),
+                            [&] { return g_news != seen; });
   }
 }
 

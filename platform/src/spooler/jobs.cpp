@@ -56,7 +56,7 @@ namespace {
 struct JobRecord {
   DWORD id = 0;
   std::u16string printer, document, datatype, output_file, user, machine, status_text, submitted;
-  DWORD status = 0, priority = DEF_PRIORITY, pages = 0;
+  DWORD status = 0, priority = DEF_PRIORITY, pages = 0, reports = 0;
   ULONGLONG size = 0;
   std::vector<DWORD> writes, written;
   DWORD write_error = 0;
@@ -237,6 +237,7 @@ JobRecord ReadRecord(DWORD id, const StoreKey& root) {
   r.status = DwordOf(root.FindValue(u"Status"));
   r.priority = DwordOf(root.FindValue(u"Priority"), DEF_PRIORITY);
   r.pages = DwordOf(root.FindValue(u"Pages"));
+  r.reports = DwordOf(root.FindValue(u"Reports"));
   r.queued = DwordOf(root.FindValue(u"Queued")) != 0;
   r.size = QwordOf(root.FindValue(u"Size"));
   r.writes = ParseNumberList(text(u"Writes"));
@@ -577,6 +578,7 @@ bool SetJobStatusBits(DWORD job_id, DWORD set, DWORD clear) {
     }
     return ERROR_SUCCESS;
   });
+  NoteSpoolerNews();
   return status == ERROR_SUCCESS;
 }
 
@@ -613,6 +615,7 @@ SpooledJob Described(plat::JobRecord& r) {
   job.status = r.status;
   job.status_text = std::move(r.status_text);
   job.pages = r.pages;
+  job.reports = r.reports;
   job.size = r.size;
   job.writes = std::move(r.writes);
   job.written = std::move(r.written);
@@ -1008,6 +1011,7 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
         plat::PutNumber(root, u"Priority", given.Priority);
       }
       bits = (bits & ~kReported) | (given.Status & kReported);
+      plat::PutNumber(root, u"Reports", plat::DwordOf(root.FindValue(u"Reports")) + 1);
     }
     switch (command) {
       case JOB_CONTROL_PAUSE:
@@ -1044,5 +1048,6 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
     plat::PutNumber(root, u"Queued", queued ? 1 : 0);
     return ERROR_SUCCESS;
   });
+  plat::NoteSpoolerNews();
   return plat::Answer(static_cast<DWORD>(status));
 }

@@ -183,10 +183,13 @@ BOOL WINAPI SetPortW(LPWSTR, LPWSTR port_name, DWORD level, LPBYTE info) {
     return FALSE;
   }
   const auto* status = reinterpret_cast<const PORT_INFO_3W*>(info);
-  std::lock_guard guard(g_lock);
-  g_port_status.push_back({port_name, status->dwStatus,
-                           status->pszStatus != nullptr ? status->pszStatus : u"",
-                           status->dwSeverity});
+  {
+    std::lock_guard guard(g_lock);
+    g_port_status.push_back({port_name, status->dwStatus,
+                             status->pszStatus != nullptr ? status->pszStatus : u"",
+                             status->dwSeverity});
+  }
+  plat::NoteSpoolerNews();
   return TRUE;
 }
 

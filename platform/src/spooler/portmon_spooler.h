@@ -29,6 +29,11 @@ bool SetJobStatusBits(DWORD job_id, DWORD set, DWORD clear);
 bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& value_name,
                          BYTE* data, DWORD size, DWORD* needed, DWORD* result);
 
+// Something the spooler was told in this process (a job's record set, a
+// port's status, the port thread's marks on a job): waiters on
+// ctl::AwaitSpoolerNews look again.
+void NoteSpoolerNews();
+
 // Whether a peer the test watches (ctl::WatchPeer) is running now: a
 // waiter on a fixed clock leaves the clock alone meanwhile, so that the
 // peer's answer is never late. Kept with the socket waits.

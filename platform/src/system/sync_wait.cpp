@@ -301,9 +301,10 @@ DWORD Wait(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, bool a
     if (answer != WAIT_TIMEOUT) {
       break;
     }
-    // The host clock may move the tick count without a wake-up; look again
-    // at least every 50 ms of host time.
-    auto slice = std::chrono::milliseconds(50);
+    // A tick count that follows the host's runs out the time-out as the
+    // host's clock does; one moved by hand wakes every wait (ClockMoved).
+    // A wait looks again at least once a second all the same.
+    auto slice = std::chrono::milliseconds(1000);
     if (milliseconds != INFINITE) {
       ULONGLONG now = GetTickCount64();
       if (now >= end) {

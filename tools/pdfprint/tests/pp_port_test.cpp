@@ -204,17 +204,18 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
       {.name = "stops reading",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        .said = {"pdfprint: 127.0.0.1:", ": the job was delivered, but ",
-                "; it reported nothing\n"},
+                "; it last reported itself ready; its job table still showed the job "
+                "processing\n"},
        .exit = kExitUnconfirmed},
       {.name = "stops reading in a large job",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        .said = {"pdfprint: 127.0.0.1:", ": the printer took nothing for too long; ",
-                "; it reported nothing\n"},
+                "; it last reported itself ready\n"},
        .sample = true},
       {.name = "closes early",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
        .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job; ",
-                "; it reported nothing\n"},
+                "; it last reported itself ready\n"},
        .sample = true},
   };
   for (const Case& c : cases) {
@@ -283,7 +284,8 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   EXPECT_NE(stalled.status, 0) << stalled.output;
   EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos)
       << stalled.output;
-  EXPECT_NE(stalled.output.find("; it reported nothing\n"), std::string::npos) << stalled.output;
+  EXPECT_NE(stalled.output.find("; it last reported itself ready"), std::string::npos)
+      << stalled.output;
   printer.Release();
   std::vector<std::string> left;
   std::error_code ec;
@@ -531,12 +533,15 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .said = {"printer: toner 100 %"},
        .unsaid = {"no status"},
        .bound = kPrinted},
-      // Idle, while its job table shows the job "processing" for good.
+      // Idle, while its job table shows the job "processing" for good: the
+      // line says so.
       {.name = "job row stays processing",
        .arrange = [](PrinterSimulator& p) { p.SetJobRowState(5); },
        .exit = kExitUnconfirmed,
        .kept = Kept::kWholeFramed,
-       .said = {kNotReported},
+       .said = {kNotReported,
+                "; it last reported itself ready; its job table still showed the job "
+                "processing\n"},
        .unsaid = {"toner"},
        .bound = kFailed},
       // The job's row comes after 300 rows of earlier jobs: found without
@@ -735,7 +740,10 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: toner 100 %"},
        .bound = kPrinted,
-       .timeout = 10},
+       .timeout = 10,
+       // Each look at a row not yet final reads the printer's up-time,
+       // the row and its state: requests besides one a second.
+       .more_requests = 4},
       // The row is known by its place once seen: its name cleared while
       // the job comes does not lose it.
       {.name = "job row's name cleared once read",
@@ -749,18 +757,20 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .bound = kPaced,
        .sample_vector = true,
        .slow = true},
+      // The line says what the printer reported: ready (which shows
+      // nothing), the job canceled.
       {.name = "job row canceled",
        .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({7}); },
        .exit = kExitFailed,
        .kept = Kept::kWholeFramed,
-       .said = {": the job was canceled at the printer; "},
+       .said = {": the job was canceled at the printer; it last reported itself ready\n"},
        .unsaid = {"toner", "did not report"},
        .bound = kFailed},
       {.name = "job row aborted",
        .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({8}); },
        .exit = kExitFailed,
        .kept = Kept::kWholeFramed,
-       .said = {": the printer aborted the job; "},
+       .said = {": the printer aborted the job; it last reported itself ready\n"},
        .unsaid = {"toner", "did not report"},
        .bound = kFailed},
       // Once it has the job the printer's own record decides, however long
@@ -819,7 +829,9 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .more_requests = 10},
       // Restarting once it has the job (its agent silent for some 20 s,
       // its table emptied), it prints other hosts' jobs on the old row
-      // numbers: their ends are not this job's, which is gone.
+      // numbers: their ends are not this job's, which is gone. While the
+      // job is listed nowhere each look reads the table from its start as
+      // well: requests besides one a second.
       {.name = "restart with other hosts' jobs printed on the old rows",
        .arrange =
            [after, restart](PrinterSimulator& p) {
@@ -832,7 +844,7 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .unsaid = {"toner"},
        .bound = kFailed + 60000,
        .timeout = 30,
-       .more_requests = 10,
+       .more_requests = 60,
        .slow = true},
       {.name = "restart with other hosts' jobs canceled on the old rows",
        .arrange =
@@ -846,8 +858,122 @@ void PortCommandTest::CheckPrinters(bool slow) {
        .unsaid = {"toner", "canceled"},
        .bound = kFailed + 60000,
        .timeout = 30,
-       .more_requests = 10,
+       .more_requests = 60,
        .slow = true},
+      // Restarting once it has the job (its agent silent some 20 s, its
+      // table emptied), it takes other hosts' jobs on rows 1 to 3, their
+      // names empty while they go. The job was row 3: its number went with
+      // the table, and a row whose name is empty is nobody's. While the job
+      // is listed nowhere each look reads the table from its start as
+      // well: requests besides one a second.
+      {.name = "restart with other hosts' unnamed jobs, the one on the job's old row printed",
+       .arrange =
+           [after](PrinterSimulator& p) {
+             p.SnmpOldJobs(2);
+             after({{.looks = 2},
+                    {.looks = 4,
+                     .silent = true,
+                     .restart = true,
+                     .others = {5, 5, 17},
+                     .others_unnamed = true},
+                    {.looks = 2}})(p);
+           },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported, "; its job table no longer listed the job\n"},
+       .unsaid = {"toner"},
+       .bound = kFailed + 60000,
+       .timeout = 30,
+       .more_requests = 60,
+       .slow = true},
+      {.name = "restart with other hosts' unnamed jobs, the one on the job's old row canceled",
+       .arrange =
+           [after](PrinterSimulator& p) {
+             p.SnmpOldJobs(2);
+             after({{.looks = 2},
+                    {.looks = 4,
+                     .silent = true,
+                     .restart = true,
+                     .others = {5, 5, 7},
+                     .others_unnamed = true},
+                    {.looks = 2}})(p);
+           },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported, "; its job table no longer listed the job\n"},
+       .unsaid = {"toner", "canceled"},
+       .bound = kFailed + 60000,
+       .timeout = 30,
+       .more_requests = 60,
+       .slow = true},
+      // The same restart, quick (its agent never silent), by a printer up
+      // 248 days and more: its up-time counter, past 2^31 hundredths, comes
+      // in five bytes, and its fall to 0 is the only sign of the restart.
+      {.name = "quick restart of a printer up 248 days, other hosts' unnamed jobs on the old rows",
+       .arrange =
+           [after](PrinterSimulator& p) {
+             p.SetUpTime(0x80000000u + 12345);
+             p.SnmpOldJobs(2);
+             after({{.looks = 2},
+                    {.looks = 0, .restart = true, .others = {5, 5, 17}, .others_unnamed = true},
+                    {.looks = 2}})(p);
+           },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported, "; its job table no longer listed the job\n"},
+       .unsaid = {"toner"},
+       .bound = kFailed + 40000,
+       .timeout = 20,
+       .more_requests = 60,
+       .slow = true},
+      // Its up-time counter wraps past 2^32 - 1 while the job prints, its
+      // row known by its number (its name cleared once read): a counter
+      // that wrapped did not restart, and the number stands.
+      {.name = "up-time counter wrapping while the job prints, its row's name cleared",
+       .arrange =
+           [after](PrinterSimulator& p) {
+             p.SetUpTime(0xFFFFFFFFu - 3 * 300);
+             p.ClearRowIdentifierWhenRead();
+             after({{.looks = 6}})(p);
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"did not report"},
+       .bound = kPrinted + 30000,
+       .timeout = 20,
+       .more_requests = 20,
+       .slow = true},
+      // A table that numbers its rows round a ring, rows 1 to 10 holding
+      // earlier jobs: the job takes row 1, below where the table ended, and
+      // is found there. Where the table ends is found first (requests
+      // twice as many as the rows' numbers have bits).
+      {.name = "ring table, the job on its first row",
+       .arrange = [](PrinterSimulator& p) { p.SnmpRingTable(10); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"did not report"},
+       .bound = kPrinted,
+       .more_requests = 2 * 4 + 4},
+      // A time-out shorter than the looks (three seconds apart): the job
+      // is given up no sooner than the second look after delivery, which
+      // may see it printed, or still processing.
+      {.name = "time-out of a second, printed at the second look",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({5, 17}); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"did not report"},
+       .bound = kPrinted,
+       .timeout = 1,
+       .more_requests = 4},
+      {.name = "time-out of a second, the job's row processing for good",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowState(5); },
+       .exit = kExitUnconfirmed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotReported, "; its job table still showed the job processing\n"},
+       .unsaid = {"toner"},
+       .bound = kFailed,
+       .timeout = 1,
+       .more_requests = 4},
       // One that keeps its jobs lists the job again on a lower row: the
       // table, gone back, is walked again from its start, whichever way
       // the restart shows (the agent silent, its up-time counter, no row

@@ -174,6 +174,16 @@ VORN_API DespoolResult DespoolJob(DWORD job_id);
 // own record, twice a second of the platform clock, and nothing else of
 // the spool.
 VORN_API DWORD AwaitJobEnd(DWORD job_id, DWORD timeout);
+// What the spooler has been told in this process, as a count that grows
+// with each telling: a job's record set (SetJobW, the port thread's marks
+// of a job it sends), a port's status (SetPortW).
+VORN_API unsigned long long SpoolerNews();
+// Waits until SpoolerNews() is no longer `seen`, or `timeout` ms of the
+// platform clock have passed; answers SpoolerNews() then. It sleeps until
+// either comes; where sleeps are simulated it moves the clock on as
+// AwaitJobEnd does, so that the threads whose news it waits for have their
+// time.
+VORN_API unsigned long long AwaitSpoolerNews(unsigned long long seen, DWORD timeout);
 // Closes every port DespoolJob opened and shuts its monitors down and
 // unloads them. A reset does it too.
 VORN_API void ShutdownSpoolerPorts();

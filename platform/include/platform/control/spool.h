@@ -79,6 +79,9 @@ struct SpooledJob {
   // What a monitor said of the job (SetJobW level 1): "canceled at the
   // printer", ...; empty when nothing.
   std::u16string status_text;
+  // How often a monitor has reported the job's status (SetJobW at level 1),
+  // changed or not.
+  DWORD reports = 0;
   DWORD pages = 0;   // StartPagePrinter calls
   ULONGLONG size = 0;  // bytes spooled
   std::vector<DWORD> writes;
