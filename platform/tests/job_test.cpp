@@ -1,4 +1,5 @@
 #include <platform/control.h>
+#include <platform/control/portmon.h>
 #include <platform/win32.h>
 
 #include "installed_printer.h"
@@ -390,6 +391,45 @@ TEST_F(JobTest, SetJobChangesNameStatusAndQueue) {
     EXPECT_FALSE(c.call()) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
+}
+
+// A monitor that reports a job's status (level 1) is counted at every
+// report, whether or not the status changed; commands alone are not
+// reports. Whoever waits for news of the spooler wakes for a report, a
+// command and a port's status; with nothing told, the wait runs out on
+// the platform's clock.
+TEST_F(JobTest, ReportsAreCountedAndWakeWhoeverAwaitsNews) {
+  const DWORD id = Start(printer_, u"Watched");
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  JOB_INFO_1W report{};
+  report.pStatus = const_cast<LPWSTR>(u"processing at the printer");
+  report.Priority = NO_PRIORITY;
+  struct Step {
+    const char* what;
+    std::function<BOOL()> tell;
+    DWORD reports;
+  } steps[] = {
+      {"a report", [&] { return SetJobW(printer_, id, 1, reinterpret_cast<LPBYTE>(&report), 0); }, 1},
+      {"the same report", [&] { return SetJobW(printer_, id, 1, reinterpret_cast<LPBYTE>(&report), 0); }, 2},
+      {"a command", [&] { return SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_PAUSE); }, 2},
+      {"a port's status", [] {
+         PORT_INFO_3W status{3, nullptr, 1};
+         return SetPortW(nullptr, const_cast<LPWSTR>(u"LPT1:"), 3, reinterpret_cast<LPBYTE>(&status));
+       }, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const unsigned long long seen = ctl::SpoolerNews();
+    ASSERT_TRUE(step.tell());
+    EXPECT_NE(ctl::AwaitSpoolerNews(seen, 60000), seen);
+    EXPECT_EQ(Spooled(id).reports, step.reports);
+    EXPECT_EQ(Spooled(id).status_text, u"processing at the printer");
+  }
+  ctl::SetTickCount(100000);
+  ctl::SetSleepSimulated(true);
+  const unsigned long long seen = ctl::SpoolerNews();
+  EXPECT_EQ(ctl::AwaitSpoolerNews(seen, 5000), seen);
+  EXPECT_GE(GetTickCount64(), 105000u);
 }
 
 TEST_F(JobTest, DocumentsNeedAStartAndRawData) {

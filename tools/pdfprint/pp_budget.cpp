@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <new>
@@ -74,8 +76,13 @@ constexpr size_t kMostPayload = 1 << 16;
 constexpr size_t kMostRecord = PIPE_BUF;
 
 // How often the watch looks at the worker: how far past its budget a
-// worker may get, never whether it is past.
+// worker may get, never whether it is past. A worker that used under an
+// eighth of a core since the last look (waiting for a printer, a reader)
+// is looked at half as often each time, down to once a second: it cannot
+// get far past either budget meanwhile (memory is grown by touching it,
+// which takes processor time), and the wait costs next to nothing.
 constexpr int kLookMilliseconds = 20;
+constexpr int kWaitingLookMilliseconds = 1000;
 
 // The worker's ends of the pipes (-1 outside a worker), and the part it is
 // in.
@@ -289,10 +296,9 @@ class InterruptionsNoted {
   // The interruption noted, or 0.
   static int Noted() { return g_interrupted; }
 
-  // Ends the command as the interruption noted says: its own disposition
-  // back, then the signal again.
-  void End() const {
-    const int signal = Noted();
+  // Ends the command as the interruption noted (or `signal`) says: its
+  // own disposition back, then the signal again.
+  void End(int signal = Noted()) const {
     Restore();
     Unblock();
     ::raise(signal);
@@ -349,6 +355,8 @@ class Watch {
     }
   }
   int Part() const { return part_; }
+  // The processor time the worker has used.
+  double Used() const { return Seconds(); }
   // The processor time the part it is in may take.
   double Allowed() const { return ::Allowed(budget_, part_, pages_); }
 
@@ -614,12 +622,22 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     handedOn = true;
     ::kill(pid, InterruptionsNoted::Noted());
   };
-  while (take(kLookMilliseconds)) {
+  int look = kLookMilliseconds;
+  double usedBefore = watch.Used();
+  auto lookedAt = std::chrono::steady_clock::now();
+  while (take(look)) {
     handOn();
     if (verdict.empty()) {
       verdict = watch.Over();
       if (!verdict.empty()) ::kill(pid, SIGKILL);
     }
+    const double used = watch.Used();
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - lookedAt).count();
+    look = used - usedBefore < elapsed / 8 ? std::min(look * 2, kWaitingLookMilliseconds)
+                                           : kLookMilliseconds;
+    usedBefore = used;
+    lookedAt = now;
     // A worker gone while something of its own still holds the pipe: what
     // it sent is taken, and the watch ends.
     if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
@@ -656,9 +674,9 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   // the print was interrupted, not failed, and the command ends as the
   // signal says.
   if (const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-      delivered && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
+      delivered && std::find(std::begin(kInterruptions), std::end(kInterruptions), signal) !=
+                       std::end(kInterruptions)) {
+    interruptions.End(signal);
     return 128 + signal;
   }
 

@@ -432,13 +432,15 @@ class StatusManager {
   // that the printer did not report.
   std::vector<std::string> News(const std::u16string& port) {
     std::vector<std::string> news;
-    const std::vector<ctl::PortStatusCall> calls = ctl::PortStatusCalls();
-    for (size_t i = seen_calls_; i < calls.size(); ++i) {
-      if (calls[i].port != port) continue;
-      last_status_ = calls[i].status;
+    // Only the calls since the last look are copied: a night's wait makes
+    // thousands.
+    const std::vector<ctl::PortStatusCall> calls = ctl::PortStatusCalls(seen_calls_);
+    for (const ctl::PortStatusCall& call : calls) {
+      if (call.port != port) continue;
+      last_status_ = call.status;
       Note(StatusText(last_status_), news);
     }
-    seen_calls_ = calls.size();
+    seen_calls_ += calls.size();
     const std::array<DWORD, 3> words = Words();
     if ((words[1] & kNoAnswerBit) == 0 && (words[2] & kReadyBit) != 0) ready_ = true;
     // The tray of a paper out may be published after the state itself.

@@ -238,9 +238,10 @@ void SetNetworkConnection(const std::u16string& local_name, const std::u16string
   g_connections[Upper(local_name)] = remote_name;
 }
 
-std::vector<PortStatusCall> PortStatusCalls() {
+std::vector<PortStatusCall> PortStatusCalls(size_t from) {
   std::lock_guard guard(g_lock);
-  return g_port_status;
+  if (from >= g_port_status.size()) return {};
+  return {g_port_status.begin() + static_cast<std::ptrdiff_t>(from), g_port_status.end()};
 }
 
 std::vector<JobControlCall> JobControlCalls() {

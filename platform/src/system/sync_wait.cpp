@@ -301,18 +301,19 @@ DWORD Wait(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, bool a
     if (answer != WAIT_TIMEOUT) {
       break;
     }
-    // A tick count that follows the host's runs out the time-out as the
-    // host's clock does; one moved by hand wakes every wait (ClockMoved).
-    // A wait looks again at least once a second all the same.
-    auto slice = std::chrono::milliseconds(1000);
-    if (milliseconds != INFINITE) {
-      ULONGLONG now = GetTickCount64();
-      if (now >= end) {
-        break;
-      }
-      slice = std::min(slice, std::chrono::milliseconds(end - now));
+    // Until an object changes, or the time-out runs out: a tick count that
+    // follows the host's runs it out as the host's clock does, and one
+    // moved by hand wakes every wait (ClockMoved), which then looks at it
+    // again. Nothing is looked at in between.
+    if (milliseconds == INFINITE) {
+      plat::SyncCondition().wait(lock);
+      continue;
     }
-    plat::SyncCondition().wait_for(lock, slice);
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) {
+      break;
+    }
+    plat::SyncCondition().wait_for(lock, std::chrono::milliseconds(end - now));
   }
   --plat::g_blocked;
   return answer;

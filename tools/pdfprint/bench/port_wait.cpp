@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   ctl::Reset(sysroot);
   const Cost at_once = PrintWaiting(command, 0);
   const Cost waiting = PrintWaiting(command, looks);
-  std::printf("%.2f %.2f %.2f %.1f\n", at_once.cpu, waiting.cpu, waiting.cpu - at_once.cpu,
+  std::printf("%.3f %.3f %.3f %.1f\n", at_once.cpu, waiting.cpu, waiting.cpu - at_once.cpu,
               waiting.wall - at_once.wall);
   if (at_once.status != 0 || waiting.status != 0) {
     std::fprintf(stderr, "port_wait: the prints ended with status %d and %d\n", at_once.status,

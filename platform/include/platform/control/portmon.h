@@ -106,7 +106,8 @@ struct PortStatusCall {
   std::u16string text;
   DWORD severity = 0;
 };
-VORN_API std::vector<PortStatusCall> PortStatusCalls();
+// The calls from the `from`-th (0: all), in order.
+VORN_API std::vector<PortStatusCall> PortStatusCalls(size_t from = 0);
 struct JobControlCall {
   DWORD job_id = 0;
   DWORD command = 0;
