@@ -25,7 +25,7 @@ printf "%-8s %10s %10s %10s %9s %12s\n" build "at once s" "waiting s" "wait cpu 
   "cpu s / min"
 read -r once waiting wait waited < <("$build/tools/pdfprint/port_wait" \
   "$build/tools/pdfprint/pdfprint" "$work/root" "$looks" "${job[@]}")
-per_minute() { awk -v c="$1" -v w="$2" 'BEGIN { printf "%.4f", w > 0 ? c * 60 / w : 0 }'; }
+per_minute() { awk -v c="$1" -v w="$2" 'BEGIN { printf "%.4f", (w > 0 ? c * 60 / w : 0) }'; }
 minute=$(per_minute "$wait" "$waited")
 printf "%-8s %10s %10s %10s %9s %12s\n" this "$once" "$waiting" "$wait" "$waited" "$minute"
 if [ -n "$before" ]; then

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -1511,6 +1512,25 @@ bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
+// Whether a connection to the printer at 127.0.0.1:`port` has had its end
+// acknowledged: the sender's side is past FIN-WAIT-1 (FIN-WAIT-2, or
+// TIME-WAIT once the printer closed too), every byte and the end
+// acknowledged by then. The host's table of TCP sockets says so.
+bool EndAcknowledged(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.ends_with(wanted) && (state == "05" || state == "06")) return true;
+  }
+  return false;
+}
+
 // The command as a user runs it, interrupted from the moment the printer
 // has the job whole: at once (its last acknowledgement just in), or while
 // the printer holds it and the command waits for it printed; by Ctrl-C to
@@ -1586,11 +1606,11 @@ TEST_F(PortCommandTest, AnInterruptionOnceTheJobIsDeliveredSaysSo) {
     const std::string children =
         "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     if (row.when == When::kWhole) {
-      // The printer has read the job to its end: it has acknowledged every
-      // byte and the end, and the command may not have seen it yet.
+      // The printer has read the job to its end and acknowledged every byte
+      // and the end: the command may not have seen it yet.
       ASSERT_TRUE(WaitUntil([&] {
         if (worker == 0) std::ifstream(children) >> worker;
-        return !printer.Jobs().empty();
+        return !printer.Jobs().empty() && EndAcknowledged(printer.Port());
       }));
     } else {
       ASSERT_TRUE(WaitUntil([&] {
