@@ -219,6 +219,25 @@ std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& op
   return pages;
 }
 
+std::string pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options) {
+  const int count = pdf.PageCount();
+  std::string range;
+  bool past = false;
+  for (const PageSpan& span : options.pages) {
+    past = past || span.first > count || span.last > count;
+    if (!range.empty()) range += ",";
+    range += std::to_string(span.first);
+    if (span.last != span.first) range += "-" + (span.last == 0 ? "" : std::to_string(span.last));
+  }
+  if (!past) return {};
+  return "--pages " + range + ": " + options.input + " has " + std::to_string(count) +
+         (count == 1 ? " page" : " pages");
+}
+
+std::string pp_UnreadablePageLine(int page) {
+  return "page " + std::to_string(page) + " cannot be read: the PDF is damaged there";
+}
+
 std::string pp_CheckJobLength(const PdfDocument& pdf, const PrintOptions& options) {
   if (options.driver == PrintDriver::kPostScript) return {};
   const size_t pages = pp_SelectedPages(pdf, options, nullptr).size();
@@ -306,7 +325,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     } else {
       double width = 0, height = 0;
       if (!pdf.PageSize(pages[i] - 1, width, height)) {
-        error = "page " + std::to_string(pages[i]) + " cannot be read";
+        error = pp_UnreadablePageLine(pages[i]);
       } else {
         const PagePlacement place =
             pp_PlacePage(width, height, geometry, options.scaling, !options.orientation);

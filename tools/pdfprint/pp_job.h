@@ -65,6 +65,16 @@ void pp_DropJob(const char16_t* printer, DWORD id);
 std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& options,
                                   std::string* error);
 
+// Empty when every page the options' range names is one of the
+// document's (an open end, 8-, runs to its last page); else the line that
+// refuses the range as a bad command line, naming --pages and how many
+// pages the document has ("--pages 7-12: doc.pdf has 8 pages").
+std::string pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options);
+
+// The line of a page the PDF library cannot read (a page of the page tree
+// that is no page), the same on every road.
+std::string pp_UnreadablePageLine(int page);
+
 // The most pages one job of the PCL XL driver holds: past it the driver
 // fails the job halfway.
 inline constexpr size_t kMostPclXlJobPages = 32768;

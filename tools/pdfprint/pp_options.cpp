@@ -251,18 +251,19 @@ const ValueOption kValueOptions[] = {
        o.installed = static_cast<InstalledTray>(n);
        return true;
      }},
-    {"pages", 0, "RANGE", "pages to print", "ranges such as 1-3,5,8-", "all", kBoth, {},
+    {"pages", 0, "RANGE", "pages to print; a range naming a page the document does not have is refused",
+     "ranges such as 1-3,5,8-", "all", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.pages.clear();
        return ParseSpans(v, o.pages);
      }},
-    {"fit", 0, nullptr, "every page scaled to fit the printable area and centred", nullptr,
+    {"fit", 0, nullptr, "every page scaled to fit the printable area and centred (not with --no-fit or --scale)", nullptr,
      "only a page larger than the paper is scaled down and centred", kBoth, {},
      [](PrintOptions& o, std::string_view, int) {
        o.scaling = PageScaling::kFit;
        return true;
      }},
-    {"no-fit", 0, nullptr, "every page printed at 100 % from the paper's corner, cutting what lies off the paper",
+    {"no-fit", 0, nullptr, "every page printed at 100 % from the paper's corner, cutting what lies off the paper (not with --fit)",
      nullptr, "only a page larger than the paper is scaled down and centred", kBoth, {},
      [](PrintOptions& o, std::string_view, int) {
        o.scaling = PageScaling::kNone;
@@ -385,6 +386,7 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   PrintOptions& options = result.options;
   bool onlyFiles = false;
+  bool fit = false, noFit = false;  // given, in any order
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -453,9 +455,18 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
     }
     // --help stops the reading: nothing after it is checked.
     if (options.help) return result;
+    fit = fit || std::string_view(option->name) == "fit";
+    noFit = noFit || std::string_view(option->name) == "no-fit";
+  }
+  // How every page meets the paper is said once: --fit fits it, --no-fit
+  // and --scale print it as it is or as scaled. Given together, in either
+  // order, they contradict each other, and neither is taken back.
+  if (fit && noFit) {
+    result.error = "--fit cannot go with --no-fit: every page is fitted to the paper or not (give one)";
+    return result;
   }
   // A scale asked for is the scale printed: fitting the page would undo it.
-  if (options.scale && options.scaling == PageScaling::kFit) {
+  if (fit && options.scale) {
     result.error = "--fit cannot go with --scale: the page is printed at the scale given";
     return result;
   }

@@ -73,6 +73,8 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     return Fail(err, options.input +
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
+  if (std::string error = pp_CheckPageRange(pdf, options); !error.empty())
+    return Fail(err, error, kExitUsage);
   if (std::string error = pp_CheckJobLength(pdf, options); !error.empty()) return Fail(err, error);
   // Every page to print keeps to what a printer job may ask, on either road.
   // What is read of each page, here and for its fonts, is part of that
@@ -81,6 +83,12 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
   const std::string limit =
       pp_CheckPageLimits(pdf.Core(), pp_SelectedPages(pdf, options, nullptr), reading);
   if (!limit.empty()) return Fail(err, limit);
+  // A page the PDF library cannot read ends the print alike on every road,
+  // before anything is printed.
+  for (const int page : pp_SelectedPages(pdf, options, nullptr)) {
+    double width = 0, height = 0;
+    if (!pdf.PageSize(page - 1, width, height)) return Fail(err, pp_UnreadablePageLine(page));
+  }
 
   // Fonts that cannot be printed as the PDF has them: said once the job is
   // done.

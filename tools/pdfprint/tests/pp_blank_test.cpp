@@ -136,11 +136,31 @@ TEST_F(CommandTest, WithoutAPaperAskedForPagesAreOnTheDefaultPaperOfTheUsersCoun
   EXPECT_EQ(PageSizes(Read(out)), std::vector<std::string>{"eA4Paper 0"});
 }
 
-TEST_F(CommandTest, ARangeWithoutPagesOfTheDocumentIsRefused) {
-  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 2));
-  EXPECT_EQ(Run({"--pages", "3-", "-o", File("out.prn"), pdf}), kExitFailed);
-  EXPECT_EQ(err_, "pdfprint: the page range names no page of the document (it has 2)\n");
-  EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
+// A range naming a page the document does not have is a bad command line,
+// whether or not it names others it has: refused in one line naming
+// --pages and the document's pages, nothing printed. An open end runs to
+// the last page.
+TEST_F(CommandTest, ARangePastTheDocumentsLastPageIsRefused) {
+  const std::string pdf = Put("eight.pdf", pptest::MinimalPdf(false, 8));
+  const struct {
+    const char* range;
+    int pages;  // printed; 0: refused
+  } cases[] = {
+      {"7-12", 0}, {"9", 0}, {"9-", 0}, {"1,3,9", 0}, {"7-8", 2}, {"8-", 1}, {"1-3,8", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    const int status = Run({"--pages", c.range, "-o", File("out.prn"), pdf});
+    if (c.pages == 0) {
+      EXPECT_EQ(status, kExitUsage);
+      EXPECT_EQ(err_, "pdfprint: --pages " + std::string(c.range) + ": " + pdf + " has 8 pages\n");
+      EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
+    } else {
+      EXPECT_EQ(status, kExitPrinted) << err_;
+      EXPECT_EQ(PageSizes(Read(File("out.prn"))).size(), static_cast<size_t>(c.pages));
+      std::filesystem::remove(File("out.prn"));
+    }
+  }
 }
 
 TEST_F(CommandTest, AJobTheDriverCouldNotWriteFailsWithoutAJobFile) {

@@ -51,4 +51,21 @@ TEST_F(CommandTest, ADamagedPdfPrintsAsFarAsItCanBeReadWithOneWarning) {
   }
 }
 
+// A page of the page tree that is no page, which poppler cannot read at
+// all, ends the print with the same line on every road, before anything is
+// printed.
+TEST_F(CommandTest, APageThatCannotBeReadIsSaidAlikeOnEveryRoad) {
+  const std::string pdf = Put(
+      "doc.pdf", pptest::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                                       "(no page)"}));
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    EXPECT_EQ(Run(OnRoad(road, pdf)), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: page 2 cannot be read: the PDF is damaged there\n");
+    EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
+  }
+}
+
 }  // namespace

@@ -46,8 +46,6 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
       {"largest scale", {"--scale=400", "x.pdf"}, [](const PrintOptions& o) { return o.scale == 400; }},
       {"a scale with --no-fit", {"--scale", "200", "--no-fit", "x.pdf"},
        [](const PrintOptions& o) { return o.scale == 200 && o.scaling == PageScaling::kNone; }},
-      {"fit taken back before a scale", {"--fit", "--no-fit", "--scale", "50", "x.pdf"},
-       [](const PrintOptions& o) { return o.scale == 50 && o.scaling == PageScaling::kNone; }},
       {"mono", {"--color", "mono", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 1; }},
       {"colour", {"--color", "color", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 2; }},
       {"auto colour", {"--color", "auto", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 0; }},
@@ -128,6 +126,14 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"--pages", "-4", "x.pdf"}, "bad value '-4' for --pages (ranges such as 1-3,5,8-; default: all)"},
       {{"--scale", "50", "--fit", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
       {{"--fit", "--scale=200", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
+      // --fit and --no-fit contradict each other as --fit and --scale do,
+      // whichever comes last.
+      {{"--fit", "--no-fit", "x.pdf"},
+       "--fit cannot go with --no-fit: every page is fitted to the paper or not (give one)"},
+      {{"--no-fit", "--fit", "x.pdf"},
+       "--fit cannot go with --no-fit: every page is fitted to the paper or not (give one)"},
+      {{"--fit", "--no-fit", "--scale", "50", "x.pdf"},
+       "--fit cannot go with --no-fit: every page is fitted to the paper or not (give one)"},
       {{"--bogus", "x.pdf"}, "unknown option '--bogus' (see --help)"},
       // A switch takes no value, in any spelling.
       {{"--quiet=yes", "x.pdf"}, "option --quiet takes no value (give --quiet alone)"},
