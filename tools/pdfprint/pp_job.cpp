@@ -219,19 +219,44 @@ std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& op
   return pages;
 }
 
-std::string pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options) {
-  const int count = pdf.PageCount();
-  std::string range;
-  bool past = false;
-  for (const PageSpan& span : options.pages) {
-    past = past || span.first > count || span.last > count;
-    if (!range.empty()) range += ",";
-    range += std::to_string(span.first);
-    if (span.last != span.first) range += "-" + (span.last == 0 ? "" : std::to_string(span.last));
+namespace {
+
+// Pages as a range is written: "1-3,5,8-" (an end of 0 is open).
+std::string RangeText(const std::vector<PageSpan>& spans) {
+  std::string text;
+  for (const PageSpan& span : spans) {
+    if (!text.empty()) text += ",";
+    text += std::to_string(span.first);
+    if (span.last != span.first) text += "-" + (span.last == 0 ? "" : std::to_string(span.last));
   }
-  if (!past) return {};
-  return "--pages " + range + ": " + options.input + " has " + std::to_string(count) +
-         (count == 1 ? " page" : " pages");
+  return text;
+}
+
+}  // namespace
+
+PageRangeCheck pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options) {
+  PageRangeCheck check;
+  const int count = pdf.PageCount();
+  bool past = false;
+  for (const PageSpan& span : options.pages) past = past || span.first > count || span.last > count;
+  if (!past) return check;
+  const std::string head = "--pages " + RangeText(options.pages) + ": " + options.input + " has " +
+                           std::to_string(count) + (count == 1 ? " page" : " pages");
+  // The pages printed, as stretches.
+  std::vector<PageSpan> printed;
+  for (const int page : pp_SelectedPages(pdf, options, nullptr)) {
+    if (!printed.empty() && printed.back().last == page - 1)
+      printed.back().last = page;
+    else
+      printed.push_back({page, page});
+  }
+  if (printed.empty()) {
+    check.refused = head;
+  } else {
+    const bool one = printed.size() == 1 && printed[0].first == printed[0].last;
+    check.note = head + (one ? "; page " : "; pages ") + RangeText(printed) + " printed";
+  }
+  return check;
 }
 
 std::string pp_UnreadablePageLine(int page) {

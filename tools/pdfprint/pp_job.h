@@ -65,11 +65,17 @@ void pp_DropJob(const char16_t* printer, DWORD id);
 std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& options,
                                   std::string* error);
 
-// Empty when every page the options' range names is one of the
-// document's (an open end, 8-, runs to its last page); else the line that
-// refuses the range as a bad command line, naming --pages and how many
-// pages the document has ("--pages 7-12: doc.pdf has 8 pages").
-std::string pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options);
+// How the options' page range meets the document: a range naming no page
+// it has is `refused` as a bad command line ("--pages 9: doc.pdf has 8
+// pages"); one naming some of its pages and some past its last prints
+// those it has, and the `note` says which ("--pages 7-12: doc.pdf has 8
+// pages; pages 7-8 printed"). Both empty when every page named is the
+// document's (an open end, 8-, runs to its last page).
+struct PageRangeCheck {
+  std::string refused;
+  std::string note;
+};
+PageRangeCheck pp_CheckPageRange(const PdfDocument& pdf, const PrintOptions& options);
 
 // The line of a page the PDF library cannot read (a page of the page tree
 // that is no page), the same on every road.

@@ -251,7 +251,8 @@ const ValueOption kValueOptions[] = {
        o.installed = static_cast<InstalledTray>(n);
        return true;
      }},
-    {"pages", 0, "RANGE", "pages to print; a range naming a page the document does not have is refused",
+    {"pages", 0, "RANGE", "pages to print; those past the document's last page are said, and a range of none "
+     "of its pages is refused",
      "ranges such as 1-3,5,8-", "all", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        o.pages.clear();

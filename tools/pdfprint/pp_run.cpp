@@ -73,8 +73,8 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     return Fail(err, options.input +
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
-  if (std::string error = pp_CheckPageRange(pdf, options); !error.empty())
-    return Fail(err, error, kExitUsage);
+  const PageRangeCheck range = pp_CheckPageRange(pdf, options);
+  if (!range.refused.empty()) return Fail(err, range.refused, kExitUsage);
   if (std::string error = pp_CheckJobLength(pdf, options); !error.empty()) return Fail(err, error);
   // Every page to print keeps to what a printer job may ask, on either road.
   // What is read of each page, here and for its fonts, is part of that
@@ -168,6 +168,8 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
   if (messages.Has(LibraryMessage::kInternal))
     err << "pdfprint: " << options.input << ": part of a page could not be drawn\n";
+  // A range reaching past the last page printed what the document has.
+  if (!range.note.empty()) err << "pdfprint: " << range.note << '\n';
   bool fontsSaid = false;
   for (const std::string& line : fontWarnings) {
     err << "pdfprint: " << line << '\n';

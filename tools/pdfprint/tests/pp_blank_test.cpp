@@ -136,27 +136,37 @@ TEST_F(CommandTest, WithoutAPaperAskedForPagesAreOnTheDefaultPaperOfTheUsersCoun
   EXPECT_EQ(PageSizes(Read(out)), std::vector<std::string>{"eA4Paper 0"});
 }
 
-// A range naming a page the document does not have is a bad command line,
-// whether or not it names others it has: refused in one line naming
-// --pages and the document's pages, nothing printed. An open end runs to
-// the last page.
-TEST_F(CommandTest, ARangePastTheDocumentsLastPageIsRefused) {
+// A range reaching past the document's last page prints the pages it has
+// and says which, in one line after the job; one naming none of its pages
+// is a bad command line, refused in one line naming --pages and the
+// document's pages, nothing printed. An open end runs to the last page.
+TEST_F(CommandTest, ARangePastTheDocumentsLastPageSaysWhatItPrintedOrIsRefused) {
   const std::string pdf = Put("eight.pdf", pptest::MinimalPdf(false, 8));
+  const std::string head = ": " + pdf + " has 8 pages";
   const struct {
     const char* range;
-    int pages;  // printed; 0: refused
+    int pages;         // printed; 0: refused
+    std::string said;  // after "pdfprint: --pages RANGE: ... has 8 pages"; none: nothing
   } cases[] = {
-      {"7-12", 0}, {"9", 0}, {"9-", 0}, {"1,3,9", 0}, {"7-8", 2}, {"8-", 1}, {"1-3,8", 4},
+      {"7-12", 2, "; pages 7-8 printed"},
+      {"1,3,9", 2, "; pages 1,3 printed"},
+      {"8-10", 1, "; page 8 printed"},
+      {"9", 0, ""},
+      {"9-", 0, ""},
+      {"7-8", 2, "none"},
+      {"8-", 1, "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range);
     const int status = Run({"--pages", c.range, "-o", File("out.prn"), pdf});
+    const std::string line = c.said == "none" ? std::string()
+                             : "pdfprint: --pages " + std::string(c.range) + head + c.said + "\n";
+    EXPECT_EQ(err_, line);
     if (c.pages == 0) {
       EXPECT_EQ(status, kExitUsage);
-      EXPECT_EQ(err_, "pdfprint: --pages " + std::string(c.range) + ": " + pdf + " has 8 pages\n");
       EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
     } else {
-      EXPECT_EQ(status, kExitPrinted) << err_;
+      EXPECT_EQ(status, kExitPrinted);
       EXPECT_EQ(PageSizes(Read(File("out.prn"))).size(), static_cast<size_t>(c.pages));
       std::filesystem::remove(File("out.prn"));
     }
