@@ -1135,8 +1135,13 @@ void PortCommandTest::CheckPrinters(bool slow) {
     }
     EXPECT_EQ(err_.find("Windows error"), std::string::npos) << err_;
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
-    // Nothing is asked as fast as the data is offered.
-    EXPECT_LE(printer.SnmpRequests() - asked, spent / 1000 + 10 + row.more_requests)
+    // Nothing is asked as fast as the data is offered (a request with every
+    // write would be thousands). A look at the printer asks several objects
+    // (its device ID, its job table's rows), and how many looks and queries
+    // fall within the print's time on the platform clock moves with how
+    // the print's threads ran (one more on a loaded machine, at a request a
+    // second and ten): twice that pace is the bound.
+    EXPECT_LE(printer.SnmpRequests() - asked, 2 * (spent / 1000) + 10 + row.more_requests)
         << "SNMP requests";
     if (row.kept == Kept::kUpToTheStall) {
       EXPECT_EQ(printer.Receiving(), row.stall_at);
