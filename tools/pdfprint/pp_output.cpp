@@ -51,8 +51,9 @@ std::string FolderError(const std::filesystem::path& folder, int error) {
 // the file it names.
 std::string ReplaceRefusal(const std::string& path) {
   struct stat file {};
-  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return {};
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+  if (::lstat(path.c_str(), &file) != 0) return {};
+  if (S_ISREG(file.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      errno == EACCES)
     return path + ": the job file is write-protected (permission denied; -o names another)";
   struct stat folder {};
   const uid_t user = ::geteuid();

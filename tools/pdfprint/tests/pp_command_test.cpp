@@ -94,6 +94,7 @@ TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
     bool othersFile = false;   // the file is made another user's (needs root)
     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;  // of the file, when one is there
     bool closedOutput = false;
+    bool link = false;  // a link to a file all may write, in place of the file
   } cases[] = {
       {"a folder", File("folder"), File("folder") + ": is a folder, not a job file"},
       {"a folder that does not exist", File("nowhere/out.prn"),
@@ -112,6 +113,9 @@ TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
        (shared / "mine.prn").string() + ": the job file is write-protected (permission denied; -o "
        "names another)", true, true, fs::perms::owner_read | fs::perms::owner_write |
        fs::perms::others_read},
+      {"another user's link in a shared folder", (shared / "link.prn").string(),
+       (shared / "link.prn").string() + ": the job file is another user's, in a shared folder "
+       "where only they may replace it (-o names another)", true, true, fs::perms::all, false, true},
   };
   // clang-format on
   // A folder all may write in, where each may replace only their own files.
@@ -121,7 +125,12 @@ TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
     if (c.othersFile && !root) continue;  // no other user's file can be made here
     const bool file = !c.output.ends_with("/out.prn") && c.output != "-" &&
                       c.output != File("folder");
-    if (file) {
+    if (c.link) {
+      const fs::path linked = files_ / "linked.prn";
+      std::ofstream(linked) << "old job";
+      fs::permissions(linked, fs::perms::all);
+      fs::create_symlink(linked, c.output);
+    } else if (file) {
       std::ofstream(c.output) << "old job";
       fs::permissions(c.output, c.mode);
       // A user of no rights runs the command: a file of its own, or root's.
@@ -144,6 +153,7 @@ TEST_F(CommandTest, AnOutputThatCannotTakeTheJobIsRefusedBeforeAnything) {
     EXPECT_EQ(ended.err, "pdfprint: " + c.error + "\n");
     if (file) {
       EXPECT_EQ(Read(c.output), "old job");
+      EXPECT_EQ(fs::is_symlink(c.output), c.link);
     }
     EXPECT_FALSE(fs::exists(Root() / "sysroot")) << "nothing installed";
   }
