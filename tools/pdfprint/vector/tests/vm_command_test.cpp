@@ -26,8 +26,7 @@ TEST_F(CommandTest, VectorModeAnswersAsRasterModeDoes) {
        File("locked.pdf") + ": encrypted; it opens only with a password"},
       {"printing forbidden", {Put("noprint.pdf", pptest::NoPrintPdf())}, kExitFailed,
        File("noprint.pdf") + ": the PDF's permissions forbid printing it (--ignore-permissions prints it all the same)"},
-      {"no page in the range", {"--pages", "4-", good}, kExitFailed,
-       "the page range names no page of the document (it has 1)"},
+      {"no page in the range", {"--pages", "4-", good}, kExitUsage, "--pages 4-: " + good + " has 1 page"},
   };
   // clang-format on
   for (const auto& c : cases) {
