@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -140,13 +139,9 @@ TEST_F(CommandTest, AnOutputDeviceOrFifoTakesTheJobInPlace) {
 
   const std::string fifo = File("printer");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = Read(fifo); });
+  pptest::FifoReader reader(fifo, Root() / "received");
   const int status = Run({"-o", fifo, pdf});
-  // A reader still waiting (the command never opened the FIFO) is let go.
-  if (const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
-    ::close(release);
-  reader.join();
+  const std::string received = reader.Finish();
   EXPECT_EQ(status, kExitPrinted) << err_;
   EXPECT_EQ(received.rfind("\x1B%-12345X", 0), 0u);
   EXPECT_THAT(pptest::JobProblems({received.begin(), received.end()}), ::testing::IsEmpty());
@@ -161,16 +156,9 @@ TEST_F(CommandTest, AFifoWhoseReaderGoesEndsThePrintWithALine) {
   const std::string fifo = File("printer");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The job of the sample's page images is far larger than the pipe holds.
-  std::thread reader([&] {
-    const int fd = ::open(fifo.c_str(), O_RDONLY);
-    char first = 0;
-    if (fd >= 0 && ::read(fd, &first, 1) == 1) ::close(fd);
-  });
+  pptest::FifoReader reader(fifo, Root() / "received", 1);
   const int status = Run({"--mode", "raster", "-o", fifo, PDFPRINT_SAMPLE});
-  // A reader still waiting (the command never opened the FIFO) is let go.
-  if (const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
-    ::close(release);
-  reader.join();
+  reader.Finish();
   EXPECT_EQ(status, kExitFailed);
   EXPECT_EQ(err_, "pdfprint: " + fifo + ": nobody reads it any more (broken pipe)\n");
   struct stat info {};
@@ -198,7 +186,8 @@ TEST_F(CommandTest, APrintStartedWithChildSignalsIgnoredEndsAsItDid) {
 // command line, with the status --help gives for one.
 TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageErrors) {
   ASSERT_EQ(Run({"--help"}), kExitPrinted);
-  ASSERT_THAT(out_, HasSubstr("2 for a bad command line\nor options the printer's rules refuse together"));
+  ASSERT_THAT(
+      out_, HasSubstr("2 for a bad command line\nor options the printer's rules refuse together"));
   const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
   const struct {
     std::vector<std::string> args;
@@ -214,9 +203,10 @@ TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageError
     EXPECT_EQ(Run(c.args), kExitUsage);
     EXPECT_THAT(err_, HasSubstr(c.line));
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-    EXPECT_EQ(std::count_if(err_.begin(), err_.end() - 1,
-                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(err_.begin(), err_.end() - 1,
+                      [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+        0);
   }
 }
 
@@ -253,12 +243,13 @@ void CutInHalf(const fs::path& file) {
 // files and prints the very job a sound installation prints.
 TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
   const fs::path sysroot = Root() / "sysroot";
-  const fs::path drivers = sysroot / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  const fs::path drivers =
+      sysroot / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
   const struct {
     const char* name;
     bool postscript;
-    fs::path file;       // in the driver directory, or else
-    const char* store;   // in the printer's folder
+    fs::path file;      // in the driver directory, or else
+    const char* store;  // in the printer's folder
   } cases[] = {
       {"graphics module cut in half", false, drivers / "pxlgfx.dll", nullptr},
       {"user-interface module cut in half", false, drivers / "pxlui.dll", nullptr},
@@ -285,8 +276,9 @@ TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
     std::vector<std::string> args = {"-o", out, pdf};
     if (c.postscript) args.insert(args.begin(), {"--driver", "ps"});
     const fs::path file =
-        c.store != nullptr ? PrinterFolder(sysroot, c.postscript ? kPsPrinterName : kPrinterName) / c.store
-                           : c.file;
+        c.store != nullptr
+            ? PrinterFolder(sysroot, c.postscript ? kPsPrinterName : kPrinterName) / c.store
+            : c.file;
     CutInHalf(file);
     fs::remove(out);
     ASSERT_EQ(Run(args), kExitPrinted) << err_;
@@ -425,7 +417,6 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
       << err_;
 }
 
-
 // Print-command runs on files built to ask more of a print than a page may.
 class LimitsTest : public CommandTest {
  protected:
@@ -464,8 +455,9 @@ std::string NestedFunctionPage(FunctionPlace place, bool calculator, int depth) 
        "<< /Type /ExtGState /TR 6 0 R >>"},
   };
   const auto& at = places[static_cast<int>(place)];
-  objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources ") +
-                    at.resources + " /Contents 4 0 R >>");
+  objects.push_back(
+      std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources ") +
+      at.resources + " /Contents 4 0 R >>");
   objects.push_back(StreamObject("", at.content));
   objects.push_back(at.holder);
   if (calculator) {
@@ -475,8 +467,8 @@ std::string NestedFunctionPage(FunctionPlace place, bool calculator, int depth) 
     objects.push_back(StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", program + "}"));
   } else {
     for (int i = 1; i < depth; ++i)
-      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + std::to_string(7 + i - 1) +
-                        " 0 R] /Bounds [] /Encode [0 1] >>");
+      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" +
+                        std::to_string(7 + i - 1) + " 0 R] /Bounds [] /Encode [0 1] >>");
     objects.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
   }
   return pptest::PdfOfObjects(objects);
@@ -492,9 +484,11 @@ std::string NestedForms(int levels, const std::string& content = "/F Do", int pa
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   const int contents = 3 + pages, first = contents + 1;
   for (int i = 0; i < pages; ++i)
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources"
-                      " << /XObject << /F " + std::to_string(first + levels - 1) +
-                      " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >>");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources"
+        " << /XObject << /F " +
+        std::to_string(first + levels - 1) + " 0 R >> >> /Contents " + std::to_string(contents) +
+        " 0 R >>");
   objects.push_back(StreamObject("", content));
   for (int i = 0; i < levels; ++i) {
     std::string drawing = "0 0 1 1 re f", resources = "<< >>";
@@ -516,10 +510,10 @@ std::string NestedForms(int levels, const std::string& content = "/F Do", int pa
 // anything is printed, with one line naming the page, however much the
 // drawing would have taken.
 TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
-  const std::string image =
-      StreamObject("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace "
-                   "/DeviceGray /BitsPerComponent 8",
-                   std::string(300, '\x80'));
+  const std::string image = StreamObject(
+      "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace "
+      "/DeviceGray /BitsPerComponent 8",
+      std::string(300, '\x80'));
   const std::string spaces300 = Deflated(std::size_t{300} << 20);
   std::vector<std::string> shared = {"<< /Type /Catalog /Pages 2 0 R >>"};
   {
@@ -562,7 +556,8 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
     bool everyRoad = true;
   } cases[] = {
       {"a page filled with a pattern of 0.01-point cells",
-       PageOf("[0 0 612 792]", "/Pattern cs /P scn 0 0 612 792 re f", "<< /Pattern << /P 5 0 R >> >>",
+       PageOf("[0 0 612 792]", "/Pattern cs /P scn 0 0 612 792 re f",
+              "<< /Pattern << /P 5 0 R >> >>",
               {StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] "
                             "/XStep 0.01 /YStep 0.01 /Resources << >>",
                             "0 0 0.01 0.01 re f")}),
@@ -576,10 +571,11 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
       {"300 pages sharing one content stream of 200 MiB", pptest::PdfOfObjects(shared),
        "page 11 is too large: with the pages before it, content inflating past 2 GiB", false},
       {"an annotation whose appearance inflates to 300 MiB",
-       PageOf("[0 0 200 200] /Annots [5 0 R]", "", "<< >>",
-              {"<< /Type /Annot /Subtype /Stamp /Rect [0 0 100 100] /F 4 /AP << /N 6 0 R >> >>",
-               StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Filter /FlateDecode",
-                            spaces300)}),
+       PageOf(
+           "[0 0 200 200] /Annots [5 0 R]", "", "<< >>",
+           {"<< /Type /Annot /Subtype /Stamp /Rect [0 0 100 100] /F 4 /AP << /N 6 0 R >> >>",
+            StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Filter /FlateDecode",
+                         spaces300)}),
        "page 1 is too large: its content inflates past 256 MiB", false},
       {"an image of 100000 x 100000 pixels inside a Type 3 glyph",
        PageOf("[0 0 200 200]", "BT /T 12 Tf 10 10 Td (a) Tj ET", "<< /Font << /T 5 0 R >> >>",
@@ -645,7 +641,8 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
     return pptest::PdfOfObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-         StreamObject("/Filter /FlateDecode", Deflated(static_cast<std::size_t>(count) * 2, "n "))});
+         StreamObject("/Filter /FlateDecode",
+                      Deflated(static_cast<std::size_t>(count) * 2, "n "))});
   };
   // A marked-content property list nesting `depth` deep, or holding
   // `numbers` numbers in an array; with the tag, 4 + `numbers` objects.
@@ -744,20 +741,23 @@ TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
   for (const auto& [scaling, undrawn] : scalings) {
     for (const std::string& face : {embedded, standard}) {
       SCOPED_TRACE(scaling + " " + face.substr(0, 60));
-      const std::string pdf = Put(
-          "wide.pdf",
-          PageOf("[0 0 200 200]", "BT /F 12 Tf " + scaling + " Tz 10 100 Td (Wide) Tj ET "
-                                  "BT /F 12 Tf 10 50 Td (Plain) Tj ET",
-                 "<< /Font << /F 5 0 R >> >>",
-                 {face,
-                  "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -240 "
-                  "1700 950] /ItalicAngle 0 /Ascent 930 /Descent -240 /CapHeight 730 /StemV 80 "
-                  "/FontFile2 7 0 R >>",
-                  StreamObject("/Length1 " + std::to_string(font.size()), font)}));
+      const std::string pdf =
+          Put("wide.pdf",
+              PageOf("[0 0 200 200]",
+                     "BT /F 12 Tf " + scaling +
+                         " Tz 10 100 Td (Wide) Tj ET "
+                         "BT /F 12 Tf 10 50 Td (Plain) Tj ET",
+                     "<< /Font << /F 5 0 R >> >>",
+                     {face,
+                      "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -240 "
+                      "1700 950] /ItalicAngle 0 /Ascent 930 /Descent -240 /CapHeight 730 /StemV 80 "
+                      "/FontFile2 7 0 R >>",
+                      StreamObject("/Length1 " + std::to_string(font.size()), font)}));
       for (const char* mode : {"raster", "vector"}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(Run({"--mode", mode, "-o", File("out.prn"), pdf}), kExitPrinted) << err_;
-        EXPECT_EQ(err_, undrawn ? "pdfprint: " + pdf + ": part of a page could not be drawn\n" : "");
+        EXPECT_EQ(err_,
+                  undrawn ? "pdfprint: " + pdf + ": part of a page could not be drawn\n" : "");
         const std::string job = Read(File("out.prn"));
         EXPECT_THAT(pptest::JobProblems({job.begin(), job.end()}), ::testing::IsEmpty());
         fs::remove(File("out.prn"));

@@ -208,6 +208,42 @@ pid_t StartCommand(const std::vector<std::string>& args, const std::string& erro
   return command;
 }
 
+FifoReader::FifoReader(const std::filesystem::path& fifo, const std::filesystem::path& into,
+                       std::size_t limit)
+    : fifo_(fifo), into_(into) {
+  const std::string from = fifo.string(), to = into.string();
+  pid_ = ::fork();
+  if (pid_ != 0) return;
+  // Only calls that take no lock between the fork and the end.
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0) ::_exit(1);
+  static char buffer[1 << 16];
+  for (std::size_t left = limit; left > 0;) {
+    const ssize_t got = ::read(in, buffer, std::min(left, sizeof buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (::write(out, buffer, static_cast<std::size_t>(got)) != got) ::_exit(1);
+    left -= static_cast<std::size_t>(got);
+  }
+  ::close(in);
+  ::_exit(::close(out) == 0 ? 0 : 1);
+}
+
+std::string FifoReader::Finish() {
+  if (pid_ <= 0) return {};
+  // A reader still waiting for a writer is let go.
+  if (const int release = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); release >= 0)
+    ::close(release);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+  pid_ = -1;
+  std::ifstream in(into_, std::ios::binary);
+  std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(into_);
+  return read;
+}
+
 bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
                    const std::function<std::vector<std::filesystem::path>()>& left) {
   const pid_t command = StartCommand(args);
@@ -270,7 +306,8 @@ bool NameOwnHost(const std::string& name) {
   if (::unshare(CLONE_NEWUTS) != 0) {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0 ||
+        !WriteProc("/proc/self/setgroups", "deny") ||
         !WriteProc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
         !WriteProc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
       return false;

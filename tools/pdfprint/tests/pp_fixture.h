@@ -155,6 +155,25 @@ pid_t StartCommand(const std::vector<std::string>& args, const std::string& erro
 bool KillOnceBegun(const std::vector<std::string>& args, const std::function<bool()>& begun,
                    const std::function<std::vector<std::filesystem::path>()>& left);
 
+// Reads a FIFO in a process of its own, never a thread of the test: an
+// in-process print forks its worker, and a worker forked while another
+// thread holds the allocator's lock waits for it for ever. It reads at
+// most `limit` bytes, then closes its end. Finish() lets a reader go that
+// no writer came to and answers what it read.
+class FifoReader {
+ public:
+  FifoReader(const std::filesystem::path& fifo, const std::filesystem::path& into,
+             std::size_t limit = SIZE_MAX);
+  ~FifoReader() { Finish(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  std::string Finish();
+
+ private:
+  std::filesystem::path fifo_, into_;
+  pid_t pid_ = -1;
+};
+
 // A JPEG of width x height pixels of `components` samples each (1 gray,
 // 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
 // by libjpeg in memory; `fill` writes the samples of row y. `progressive`
