@@ -64,23 +64,23 @@ bool cns_IsLoadedMedium(const SettingsContext* context, WORD ddmid) {
   return false;
 }
 
-namespace {
-
-// The settings whose options (or own records) can name condition rules: a
-// condition rule names in its trigger the setting it hangs on (a rule with
-// trigger values is evaluated only for a change of that setting), so the
-// triggers of the model's condition rules list them. In DDMID order.
-std::vector<WORD> RuleHosts(DescriptionDb* db) {
-  std::vector<WORD> hosts;
+std::vector<WORD> cns_ConditionRuleSettings(DescriptionDb* db, bool read) {
+  std::vector<WORD> ids;
   const WORD count = ddd_CountRecords(db->model, DDD_KIND_CONDITION_RULE);
   for (WORD position = 1; position <= count; ++position) {
     CnsRuleHolder rule(cns_ReadRule(db, DDD_KIND_CONDITION_RULE, position));
-    if (rule && rule->condition.ddmid != 0) hosts.push_back(rule->condition.ddmid);
+    if (!rule) continue;
+    ids.push_back(rule->condition.ddmid);
+    for (WORD c = 0; read && rule->conditions != nullptr && c < rule->conditionCount; ++c)
+      ids.push_back(rule->conditions[c].condition.ddmid);
   }
-  std::sort(hosts.begin(), hosts.end());
-  hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
-  return hosts;
+  std::erase(ids, WORD{0});
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
+
+namespace {
 
 // Whether a fired rule's actions all hold already: such a rule is met.
 bool ActionsHold(const SettingsContext* context, const ConstraintRule& rule) {
@@ -314,7 +314,8 @@ WORD cns_FindHeldRules(HANDLE printer, const SettingsContext* context, WORD scop
   if (!cns_ContextComplete(context) || count == nullptr || (held == nullptr && capacity > 0))
     return CNS_FAILED;
   std::vector<CnsHeldRule> found;
-  const WORD status = FindHeld(printer, context, scope, RuleHosts(context->db), &found);
+  const WORD status =
+      FindHeld(printer, context, scope, cns_ConditionRuleSettings(context->db, false), &found);
   if (status != CNS_OK) return status;
   *count = static_cast<WORD>(std::min<size_t>(found.size(), capacity));
   std::copy_n(found.begin(), *count, held);
@@ -343,7 +344,8 @@ WORD cns_SettleRules(HANDLE printer, const SettingsContext* context, WORD scope,
     return CNS_FAILED;
   settlement->blockedSetting = 0;
   settlement->blockedRule = 0;
-  Search search{printer, context, scope, RuleHosts(context->db), kMostSettlingSteps};
+  Search search{printer, context, scope, cns_ConditionRuleSettings(context->db, false),
+                kMostSettlingSteps};
   Steps steps;
   CnsHeldRule blocked{};
   const WORD status =

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A value as the comparisons see it: its type, the bytes of one element and
 // how many elements there are (an expanded array has several).
@@ -56,6 +57,11 @@ struct CnsRuleDeleter {
 };
 using CnsRuleHolder = std::unique_ptr<ConstraintRule, CnsRuleDeleter>;
 
+// The settings the model's condition rules hang on (each rule's trigger
+// names the setting whose change evaluates it) and, with `read`, those
+// their conditions read besides; in DDMID order, each once.
+std::vector<WORD> cns_ConditionRuleSettings(DescriptionDb* db, bool read);
+
 // Records that dm's settings cannot be read as: the context is complete.
 inline bool cns_ContextComplete(const SettingsContext* context) {
   return context != nullptr && context->db != nullptr && context->settings != nullptr &&
@@ -77,9 +83,8 @@ struct CnsHeldGroup {
 // its end. onGroup is called for each group that holds and answers 0 to go
 // on; any other answer ends the walk with it. 0 walked, 2 an evaluation
 // error.
-WORD cns_WalkConditionGroups(WORD mode, const SettingsContext* context,
-                             const SettingChange* change, const DescriptionRecord* record,
-                             ConstraintRule* rule,
+WORD cns_WalkConditionGroups(WORD mode, const SettingsContext* context, const SettingChange* change,
+                             const DescriptionRecord* record, ConstraintRule* rule,
                              const std::function<WORD(const CnsHeldGroup&)>& onGroup);
 
 // Conditions (cns_rules.cpp), shared with the conflict texts: evaluates one

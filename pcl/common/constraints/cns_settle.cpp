@@ -96,8 +96,8 @@ WORD TakeBack(const SettingsContext* context, WORD scope, WORD setting, LONG val
     return 0;
   RecordHolder record(kind == 0 ? nullptr : found);
   if (kind == 0) GlobalFree(found);
-  if (!record || (record->kind != DDD_KIND_DOCUMENT_OPTION &&
-                  record->kind != DDD_KIND_PRINTER_OPTION))
+  if (!record ||
+      (record->kind != DDD_KIND_DOCUMENT_OPTION && record->kind != DDD_KIND_PRINTER_OPTION))
     return 0;
   const auto* option = static_cast<const OptionRecord*>(record.get());
   for (WORD r = 0; r < option->conditionRuleCount && option->conditionRules != nullptr; ++r) {
@@ -118,7 +118,8 @@ WORD TakeBack(const SettingsContext* context, WORD scope, WORD setting, LONG val
     for (WORD a = 0; a < rule->actionCount && undoable; ++a) {
       ULONGLONG to = 0;
       undoable = cns_ActionValue(context, rule->actions[a], &to);
-      moves.push_back({rule->actions[a].ddmid, 0, cat_ValueToInt(rule->actions[a].value.type, &to)});
+      moves.push_back(
+          {rule->actions[a].ddmid, 0, cat_ValueToInt(rule->actions[a].value.type, &to)});
     }
     for (WORD c = 0; c < rule->conditionCount && undoable; ++c) {
       const Condition& condition = rule->conditions[c].condition;
@@ -126,11 +127,11 @@ WORD TakeBack(const SettingsContext* context, WORD scope, WORD setting, LONG val
                                      [&](const Move& m) { return m.ddmid == condition.ddmid; });
       undoable = move != moves.end() && EqualityValue(context, condition, &move->from);
     }
-      if (!undoable || rule->conditionCount != moves.size()) continue;
+    if (!undoable || rule->conditionCount != moves.size()) continue;
     for (const Move& m : moves) {
       WORD movedType = 0;
       LONG held = 0;
-          if (Has(chosen, m.ddmid) || !ReadNumber(context, m.ddmid, &movedType, &held) ||
+      if (Has(chosen, m.ddmid) || !ReadNumber(context, m.ddmid, &movedType, &held) ||
           held != m.to || IsPrinterSetting(context, m.ddmid) != (scope == CNS_GATE_PRINTER))
         continue;
       if (!WriteNumber(context, m.ddmid, movedType, m.from)) return 1;
@@ -141,7 +142,8 @@ WORD TakeBack(const SettingsContext* context, WORD scope, WORD setting, LONG val
 }
 
 // The values the settings of `ids` held in `before`.
-std::vector<CnsLeftValue> ValuesBefore(const SettingsContext* before, const std::vector<WORD>& ids) {
+std::vector<CnsLeftValue> ValuesBefore(const SettingsContext* before,
+                                       const std::vector<WORD>& ids) {
   std::vector<CnsLeftValue> values;
   for (const WORD ddmid : ids) {
     WORD type = 0;
@@ -260,8 +262,8 @@ WORD cns_SettleJob(HANDLE printer, const SettingsContext* context, WORD scope,
     // What the gate moved away from gives back what entering it changed;
     // the settings are then settled again.
     const size_t count = written.changed.size() + written.told.size();
-    status = TakeBackAll(context, scope, ValuesBefore(&before.view, gated.changed), chosen,
-                         &written);
+    status =
+        TakeBackAll(context, scope, ValuesBefore(&before.view, gated.changed), chosen, &written);
     if (written.changed.size() + written.told.size() == count) break;
   }
   if (status == CNS_OK && scope == CNS_GATE_DOCUMENT) status = Follow(context, &written);
@@ -286,23 +288,6 @@ WORD cns_SettleJob(HANDLE printer, const SettingsContext* context, WORD scope,
 }
 
 namespace {
-
-// The settings the model's condition rules read (their own and those their
-// conditions name), in DDMID order.
-std::vector<WORD> RuleSettings(DescriptionDb* db) {
-  std::vector<WORD> ids;
-  const WORD count = ddd_CountRecords(db->model, DDD_KIND_CONDITION_RULE);
-  for (WORD position = 1; position <= count; ++position) {
-    CnsRuleHolder rule(cns_ReadRule(db, DDD_KIND_CONDITION_RULE, position));
-    if (!rule) continue;
-    ids.push_back(rule->condition.ddmid);
-    for (WORD c = 0; c < rule->conditionCount && rule->conditions != nullptr; ++c)
-      ids.push_back(rule->conditions[c].condition.ddmid);
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
 
 // The values of setting's options other than its current one.
 std::vector<LONG> OtherOptions(const SettingsContext* context, WORD setting, LONG now) {
@@ -337,7 +322,7 @@ WORD cns_FindFixedObstacles(HANDLE printer, const SettingsContext* context, WORD
   if (count != nullptr) *count = 0;
   if (!cns_ContextComplete(context) || count == nullptr || (ids == nullptr && capacity > 0))
     return CNS_FAILED;
-  for (const WORD setting : RuleSettings(context->db)) {
+  for (const WORD setting : cns_ConditionRuleSettings(context->db, true)) {
     const bool fixed = (scope == CNS_GATE_DOCUMENT && IsPrinterSetting(context, setting)) ||
                        cns_IsLoadedMedium(context, setting);
     WORD type = 0;
