@@ -529,8 +529,10 @@ TEST_F(DeviceFetchTest, TheOptionalTrayIsWhatThePrinterCountsBeyondItsOwnInputs)
       Reinstall(name, PRINTER_ATTRIBUTE_LOCAL, std::u16string(port.begin(), port.end()));
     }
     ++n;
-    // What was stored before is the other answer.
+    // What was stored before is the other answer, with the tray's area in
+    // the printer picture following it as the option's rules keep it.
     SetPrinterSetting(DDMID_OPTIONAL_TRAY, row.optionalTray ? 0 : 1);
+    SetPrinterSetting(4610, row.optionalTray ? 0 : 1);
     ctl::ClearMessageBoxCalls();
     const std::string picture = std::string(row.languageMonitor ? "monitor" : "devlink") +
                                 (row.optionalTray ? "-tray2.png" : "-tray1.png");
