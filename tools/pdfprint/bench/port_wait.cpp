@@ -101,10 +101,10 @@ int main(int argc, char** argv) {
   const size_t looks = std::strtoul(argv[3], nullptr, 10);
   std::vector<std::string> command = {argv[1], "-q", "--sysroot", sysroot};
   for (int i = 4; i < argc; ++i) command.push_back(argv[i]);
-  // The printer installed on the root first (a job file), then the root's
-  // registry read and written here.
+  // The printer installed on the root first (a job file beside the root,
+  // which that print makes), then the root's registry read and written here.
   std::vector<std::string> install = command;
-  install.insert(install.end() - 1, {"-o", sysroot + "/install.prn"});
+  install.insert(install.end() - 1, {"-o", sysroot + ".install.prn"});
   if (Run(install).status != 0) {
     std::fprintf(stderr, "port_wait: %s does not print\n", argv[1]);
     return 1;
