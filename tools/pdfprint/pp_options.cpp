@@ -290,7 +290,7 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"port", 0, "HOST[:PORT]", "print to the printer at that address (raw TCP, port 9100 when none is given) "
-     "through the printer's language monitor instead of into a job file", "HOST[:PORT]", "into a job file",
+     "instead of into a job file; on the PCL XL driver through the printer's language monitor", "HOST[:PORT]", "into a job file",
      kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        std::string host;
@@ -309,7 +309,8 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"snmp-community", 0, "NAME",
-     "the read community of the printer at --port's SNMP agent, kept on the system root for later prints",
+     "the read community of the printer at --port's SNMP agent, kept on the system root for later "
+     "prints once the printer is asked with it (--driver ps with --installed asks it nothing)",
      "1 to 31 printable characters", "the one kept, else the language monitor's own", kBoth, {},
      [](PrintOptions& o, std::string_view v, int) {
        if (v.empty() || v.size() > 31) return false;
