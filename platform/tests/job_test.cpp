@@ -4,8 +4,10 @@
 
 #include "installed_printer.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -430,6 +432,19 @@ TEST_F(JobTest, ReportsAreCountedAndWakeWhoeverAwaitsNews) {
   const unsigned long long seen = ctl::SpoolerNews();
   EXPECT_EQ(ctl::AwaitSpoolerNews(seen, 5000), seen);
   EXPECT_GE(GetTickCount64(), 105000u);
+
+  // On a clock that stands, a wait sleeping on the host's time ends once
+  // the clock is moved past its time-out by hand (moved again until it
+  // does: a move before it read the clock only moves its deadline).
+  ctl::SetSleepSimulated(false);
+  ctl::SetTickCount(200000, false);
+  auto waiting = std::async(std::launch::async, [seen] { return ctl::AwaitSpoolerNews(seen, 600000); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (waiting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < give_up)
+    ctl::AdvanceClock(600000);
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), seen);
 }
 
 TEST_F(JobTest, DocumentsNeedAStartAndRawData) {

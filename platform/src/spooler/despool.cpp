@@ -176,10 +176,12 @@ constexpr auto kOfferPause = std::chrono::milliseconds(10);
 
 const plat::ResetHook g_reset([] { ctl::ShutdownSpoolerPorts(); });
 
-// What the spooler has been told: a count, and its waiters.
+// What the spooler has been told: a count, and its waiters; and the moves
+// of the clock by hand, which its waiters look at.
 std::mutex g_news_lock;
 std::condition_variable g_news_changed;
 unsigned long long g_news = 0;
+unsigned long long g_news_clock_moves = 0;
 
 // The steps of a wait where sleeps are simulated: some real time each, at
 // a socket wait's pace, so that a step does not outrun the threads that
@@ -207,6 +209,14 @@ void plat::NoteSpoolerNews() {
   {
     std::lock_guard guard(g_news_lock);
     ++g_news;
+  }
+  g_news_changed.notify_all();
+}
+
+void plat::SpoolerClockMoved() {
+  {
+    std::lock_guard guard(g_news_lock);
+    ++g_news_clock_moves;
   }
   g_news_changed.notify_all();
 }
@@ -372,19 +382,25 @@ unsigned long long SpoolerNews() {
 unsigned long long AwaitSpoolerNews(unsigned long long seen, DWORD timeout) {
   const ULONGLONG deadline = GetTickCount64() + timeout;
   for (;;) {
-    const unsigned long long now_news = SpoolerNews();
-    if (now_news != seen) return now_news;
+    // The clock's moves are counted before it is read: a move after that
+    // ends the wait below, which looks at the clock again.
+    unsigned long long moves = 0;
+    {
+      std::lock_guard guard(g_news_lock);
+      if (g_news != seen) return g_news;
+      moves = g_news_clock_moves;
+    }
     const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return now_news;
+    if (now >= deadline) return SpoolerNews();
     if (plat::SleepIsSimulated()) {
       StepSimulated(deadline);
       continue;
     }
-    // The platform's tick count follows the host's here; a tick count set
-    // by hand is looked at again once a second.
+    // Until news, the time-out as the host's clock runs it out, or a move
+    // of the clock by hand.
     std::unique_lock lock(g_news_lock);
-    g_news_changed.wait_for(lock, std::chrono::milliseconds(std::min<ULONGLONG>(deadline - now, 1000)),
-                            [&] { return g_news != seen; });
+    g_news_changed.wait_for(lock, std::chrono::milliseconds(deadline - now),
+                            [&] { return g_news != seen || g_news_clock_moves != moves; });
   }
 }
 

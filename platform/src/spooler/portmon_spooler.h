@@ -33,6 +33,9 @@ bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& va
 // port's status, the port thread's marks on a job): waiters on
 // ctl::AwaitSpoolerNews look again.
 void NoteSpoolerNews();
+// The platform clock was moved by hand: waiters on ctl::AwaitSpoolerNews
+// look at it again, as every other wait does.
+void SpoolerClockMoved();
 
 // Whether a peer the test watches (ctl::WatchPeer) is running now: a
 // waiter on a fixed clock leaves the clock alone meanwhile, so that the

@@ -6,6 +6,7 @@
 
 #include "system/sync_wait.h"
 
+#include "spooler/portmon_spooler.h"
 #include "system/state.h"
 
 #include <algorithm>
@@ -232,6 +233,7 @@ void ClockMoved() {
     g_unseen = g_blocked;
   }
   SyncCondition().notify_all();
+  SpoolerClockMoved();
 }
 
 std::shared_ptr<SyncObject> WaitableOf(HANDLE handle) {

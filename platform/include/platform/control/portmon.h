@@ -181,9 +181,9 @@ VORN_API DWORD AwaitJobEnd(DWORD job_id, DWORD timeout);
 VORN_API unsigned long long SpoolerNews();
 // Waits until SpoolerNews() is no longer `seen`, or `timeout` ms of the
 // platform clock have passed; answers SpoolerNews() then. It sleeps until
-// either comes; where sleeps are simulated it moves the clock on as
-// AwaitJobEnd does, so that the threads whose news it waits for have their
-// time.
+// either comes (a clock moved by hand wakes it to look again); where sleeps
+// are simulated it moves the clock on as AwaitJobEnd does, so that the
+// threads whose news it waits for have their time.
 VORN_API unsigned long long AwaitSpoolerNews(unsigned long long seen, DWORD timeout);
 // Closes every port DespoolJob opened and shuts its monitors down and
 // unloads them. A reset does it too.
