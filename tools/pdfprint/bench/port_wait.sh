@@ -5,10 +5,11 @@
 # Printing for BENCH_LOOKS status looks (default 200: ten minutes) after it
 # has it and then prints it, against the same print to one that prints it
 # at once (port_wait); the processor time of the wait (the command and its
-# worker together), per minute of waiting, against the goal of 0.05 s a
-# minute (a missed goal fails the script), and with BENCH_BEFORE (another
-# build of the command) its ratio to that build's. Not run by CI: it waits
-# ten real minutes per build.
+# worker together, from the moment the printer has the job whole, less the
+# same of the print at once), per minute of waiting, against the goal of
+# 0.05 s a minute (a missed goal fails the script), and with BENCH_BEFORE
+# (another build of the command) its ratio to that build's. Not run by CI:
+# it waits ten real minutes per build.
 #   BENCH_BEFORE=../old/build-release/tools/pdfprint/pdfprint tools/pdfprint/bench/port_wait.sh
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
