@@ -194,10 +194,12 @@ void KeepConnection(int fd) {
   }
 }
 
-void NoteEndSent(int fd) {
+// Notes that the document's end goes out on the connection, or, when it
+// could not be sent, that it did not.
+void NoteEndSent(int fd, bool sent = true) {
   for (auto& slot : g_connections) {
-    int expected = fd * 2;
-    if (slot.compare_exchange_strong(expected, fd * 2 + 1)) return;
+    int expected = sent ? fd * 2 : fd * 2 + 1;
+    if (slot.compare_exchange_strong(expected, sent ? fd * 2 + 1 : fd * 2)) return;
   }
 }
 
@@ -516,8 +518,12 @@ BOOL CloseDocument(OpenedPort* port) {
   }
   bool whole = !port->dropped && !port->stalled;
   if (port->tcp && whole) {
+    // Noted before it goes: an interruption from the moment the printer
+    // may have the end finds the document delivered once every byte is
+    // acknowledged (it sends the end itself, should this thread not have).
+    NoteEndSent(port->fd);
     const bool end_sent = ::shutdown(port->fd, SHUT_WR) == 0;
-    if (end_sent) NoteEndSent(port->fd);
+    if (!end_sent) NoteEndSent(port->fd, false);
     NoteTaking(port);
     char sink[512];
     // Bytes of the job its side has not acknowledged (the job's end, once
@@ -803,8 +809,10 @@ bool AbortPortConnections() {
     if (kept < 0) continue;
     const int fd = kept / 2;
     // Every byte and the end acknowledged: the printer has the document,
-    // and a reset would only take from it what it has not read yet.
+    // and a reset would only take from it what it has not read yet. The
+    // end goes out, should the port's thread not have sent it yet.
     if (kept % 2 == 1 && Unacknowledged(fd) == 0) {
+      ::shutdown(fd, SHUT_WR);
       delivered = true;
     } else {
       Abort(fd);
