@@ -438,7 +438,8 @@ TEST_F(JobTest, ReportsAreCountedAndWakeWhoeverAwaitsNews) {
   // does: a move before it read the clock only moves its deadline).
   ctl::SetSleepSimulated(false);
   ctl::SetTickCount(200000, false);
-  auto waiting = std::async(std::launch::async, [seen] { return ctl::AwaitSpoolerNews(seen, 600000); });
+  auto waiting =
+      std::async(std::launch::async, [seen] { return ctl::AwaitSpoolerNews(seen, 600000); });
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (waiting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
          std::chrono::steady_clock::now() < give_up)

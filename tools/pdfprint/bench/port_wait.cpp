@@ -68,8 +68,9 @@ double ProcessSeconds(const std::string& pid) {
   if (got == 0 || after_name == nullptr) return 0;
   // After the name: state (field 3), then fields 4 on; 14 to 17 are the times.
   unsigned long long times[4] = {};
-  if (std::sscanf(after_name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu",
-                  &times[0], &times[1], &times[2], &times[3]) != 4)
+  if (std::sscanf(after_name + 1,
+                  " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &times[0],
+                  &times[1], &times[2], &times[3]) != 4)
     return 0;
   return static_cast<double>(times[0] + times[1] + times[2] + times[3]) /
          static_cast<double>(::sysconf(_SC_CLK_TCK));
